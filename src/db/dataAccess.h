@@ -1,0 +1,116 @@
+#pragma once
+// The data access layer: connection, result set and command over Qt SQL, with the connection
+// strings of the store's providers ("Provider=...;Data Source=...;..."). Every failure is thrown
+// as a RunError (the driver's native code as its number where numeric).
+#include "platform/runError.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+namespace brevix {
+
+class Statement;
+
+// Field type codes of the result set, as callers test them.
+enum FieldType : int {
+    adInteger = 3,
+    adDouble = 5,
+    adDate = 7,
+    adBoolean = 11,
+    adBigInt = 20,
+    adNumeric = 131,
+    adDBDate = 133,
+    adDBTimeStamp = 135,
+    adVarChar = 200,
+};
+
+class Recordset {
+public:
+    Recordset();
+    ~Recordset();
+    Recordset(Recordset&&) noexcept;
+    Recordset& operator=(Recordset&&) noexcept;
+
+    bool isOpen() const;
+    bool eof() const;                              // true when there is no current row
+    QVariant field(int index) const;               // throws on a bad index or a closed set
+    QVariant field(const QString& name) const;     // throws on an unknown name or a closed set
+    QString text(int index) const;                 // the value as text; null gives empty text
+    int fieldCount() const;
+    QString fieldName(int index) const;
+    int fieldType(int index) const;                // one of FieldType
+    void moveNext();
+    void close();                                  // throws when the set is not open
+
+private:
+    friend class Connection;
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    void setConnectionTimeout(int seconds);
+    void setCommandTimeout(int seconds);
+    void setConnectionString(const QString& cs);
+    QString connectionString() const;
+    // Opens with the connection string set (or the one given); throws when no connection results,
+    // naming the provider and, where its driver is missing, the driver.
+    void open();
+    void open(const QString& connectionString);
+    bool isOpen() const;
+    QString provider() const;                      // the Provider value as written
+    QString property(const QString& name) const;   // "Data Source", "Initial Catalog"
+
+    // Executes SQL text; affected receives the rows changed by INSERT/UPDATE/DELETE.
+    // A statement that returns rows gives an open result set standing on its first row.
+    Recordset execute(const QString& sql, long* affected = nullptr);
+    // Executes a built statement with its values bound as parameters.
+    Recordset execute(const Statement& statement, long* affected = nullptr);
+
+    bool supportsTransactions() const;
+    void beginTrans();
+    void commitTrans();
+    void rollbackTrans();
+
+    QSqlDatabase database() const;                 // the underlying Qt connection (may be invalid)
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// The prepared look-up of the message catalogue: text with one "?", one text parameter of size 30.
+// It keeps its settings and touches the driver only when executed.
+class Command {
+public:
+    void setActiveConnection(Connection* connection) { connection_ = connection; }
+    void setCommandText(const QString& text) { text_ = text; }
+    void setCommandTimeout(int seconds) { timeout_ = seconds; }
+    void appendParameter(int type, int direction, int size) { paramType_ = type; direction_ = direction; size_ = size; hasParam_ = true; }
+    QString commandText() const { return text_; }
+    int commandTimeout() const { return timeout_; }
+    bool hasParameter() const { return hasParam_; }
+    int parameterType() const { return paramType_; }
+    int parameterSize() const { return size_; }
+    int parameterDirection() const { return direction_; }
+    Connection* activeConnection() const { return connection_; }
+    Recordset execute(const QString& parameterValue);
+
+private:
+    Connection* connection_ = nullptr;
+    QString text_;
+    int timeout_ = 30;
+    int paramType_ = 0, direction_ = 0, size_ = 0;
+    bool hasParam_ = false;
+};
+
+}  // namespace brevix

@@ -1,0 +1,47 @@
+#include "platform/programInfo.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace brevix {
+namespace {
+QString gFolderOverride;
+QString gNameOverride;
+}  // namespace
+
+QString ProgramFilePath()
+{
+    if (!gFolderOverride.isEmpty()) return JoinPath(gFolderOverride, gNameOverride);
+    return QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
+}
+
+QString ProgramFolder()
+{
+    if (!gFolderOverride.isEmpty()) return gFolderOverride;
+    return QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+}
+
+QString ProgramFileName()
+{
+    if (!gFolderOverride.isEmpty()) return gNameOverride;
+    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+}
+
+int VersionMajor() { return BREVIX_VERSION_MAJOR; }
+int VersionMinor() { return BREVIX_VERSION_MINOR; }
+int VersionRevision() { return BREVIX_VERSION_PATCH; }
+
+QString JoinPath(const QString& folder, const QString& name)
+{
+    if (folder.endsWith(QDir::separator())) return folder + name;
+    return folder + QDir::separator() + name;
+}
+
+void SetProgramLocationForTests(const QString& folder, const QString& fileName)
+{
+    gFolderOverride = QDir::toNativeSeparators(folder);
+    gNameOverride = fileName;
+}
+
+}  // namespace brevix

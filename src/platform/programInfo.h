@@ -1,0 +1,20 @@
+#pragma once
+// Facts about the running program: its folder, its file name, its version.
+#include <QString>
+
+namespace brevix {
+
+QString ProgramFolder();     // folder of the running executable, without a trailing separator
+QString ProgramFileName();   // executable's file name without extension ("brevix")
+QString ProgramFilePath();   // full path of the executable
+int VersionMajor();
+int VersionMinor();
+int VersionRevision();
+
+// Joins a folder and a name with the platform's separator.
+QString JoinPath(const QString& folder, const QString& name);
+
+// Overrides for tests that stand in for a program folder (empty restores the real values).
+void SetProgramLocationForTests(const QString& folder, const QString& fileName);
+
+}  // namespace brevix

@@ -1,0 +1,46 @@
+#include "platform/prompts.h"
+
+#include <QThread>
+#include <cstdlib>
+
+namespace brevix {
+namespace {
+
+class HeadlessPrompts final : public Prompts {
+public:
+    MsgResult messageBox(const QString&, const QString&, MsgIcon, MsgButtons buttons) override
+    {
+        switch (buttons) {
+        case MsgButtons::YesNo:
+        case MsgButtons::YesNoCancel: return MsgResult::No;
+        case MsgButtons::OKCancel: return MsgResult::Cancel;
+        case MsgButtons::OK: break;
+        }
+        return MsgResult::OK;
+    }
+    QString inputBox(const QString&, const QString&, const QString&, bool) override { return {}; }
+    void beep() override {}
+    QString openFileDialog(const QString&, const QString&) override { return {}; }
+    QDateTime now() override { return QDateTime::currentDateTime(); }
+    void sleep(int ms) override
+    {
+        if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));
+    }
+    void endProcess(int exitCode) override { std::_Exit(exitCode); }
+};
+
+HeadlessPrompts gHeadless;
+Prompts* gPrompts = nullptr;
+
+}  // namespace
+
+Prompts& prompts() { return gPrompts ? *gPrompts : gHeadless; }
+
+Prompts* setPrompts(Prompts* p)
+{
+    Prompts* old = gPrompts;
+    gPrompts = p;
+    return old;
+}
+
+}  // namespace brevix
