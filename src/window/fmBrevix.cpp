@@ -46,4 +46,6 @@ void fmBrevix::closeEvent(QCloseEvent* event)
     event->ignore();
 }
 
+bool fmBrevix::eventFilter(QObject* watched, QEvent* event) { return QWidget::eventFilter(watched, event); }
+
 }  // namespace brevix

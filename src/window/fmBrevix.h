@@ -1,8 +1,22 @@
 #pragma once
-// The main window.
+// The main window: the head band, the tab strip with the bill page, the order page and the file
+// page, and the status band. Control members carry the names the window's code and tests use;
+// each is also the widget's Qt object name.
+#include <QDate>
 #include <QWidget>
 
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+
 namespace brevix {
+
+class ElasticPanel;
+class FlexGrid;
+class IndexTab;
+class Statement;
 
 class fmBrevix : public QWidget {
     Q_OBJECT
@@ -13,15 +27,86 @@ public:
     // Shows the window; the first show runs the load handler (Form_Load) before it returns.
     void Show();
 
-    // The exit command (the click of cmdExit): asks, saves the bill grid's layout, ends the process.
+    // ---- controls -------------------------------------------------------------------------
+    ElasticPanel* elaHead = nullptr;
+    QLabel* lblHead[3] = {nullptr, nullptr, nullptr};
+    IndexTab* tabPage = nullptr;
+    ElasticPanel* elaSBar = nullptr;
+    QLabel* lblMode = nullptr;
+    ElasticPanel* elaMsg = nullptr;
+    QLabel* lblStatus = nullptr;
+    QPushButton* cmdExit = nullptr;
+    // bill page (tab 0)
+    QLineEdit* txtOPDate = nullptr;
+    QLineEdit* txtNoNext = nullptr;
+    FlexGrid* fgList = nullptr;
+    QPushButton* cmdDelete = nullptr;
+    QPushButton* cmdUpdate = nullptr;
+    QPushButton* cmdReset = nullptr;
+    // order page (tab 1)
+    FlexGrid* fg1 = nullptr;
+    QPushButton* cmdUpdateSeqNo = nullptr;
+    QPushButton* cmdResetNextSeqNo = nullptr;
+    // file page (tab 2)
+    QLineEdit* txtFile = nullptr;
+    ElasticPanel* elaSelectFile = nullptr;
+    QPushButton* cmdViewFile = nullptr;
+    // pop-up menu of the bill grid
+    QMenu* pupFGMenu = nullptr;
+    QAction* mnuFGReset = nullptr;
+
+    // ---- the operation date -----------------------------------------------------------------
+    // The box txtOPDate shows the date; its value is kept beside the text and every list and
+    // command reads the value, whatever the display pattern.
+    void SetOpDate(const QDate& date, const QString& text);
+    QDate OpDate() const { return opDate_; }
+
+    // ---- routines ---------------------------------------------------------------------------
+    void InitForm();
+    void ShowCheck();
+    void ShowOrder();
+
+    // event handlers (also called directly by tests)
     void cmdExit_Click();
+    void cmdDelete_Click();
+    void cmdUpdate_Click();
+    void cmdReset_Click();
+    void cmdUpdateSeqNo_Click();
+    void cmdResetNextSeqNo_Click();
+    void tabPage_Switch(int newTab);
+    void fgList_MouseDown(int button, const QPoint& position);
+    void mnuFGReset_Click();
+    void elaMsg_Click();
+    void txtOPDate_DblClick();
+    void elaSelectFile_Click();
+    void cmdViewFile_Click();
+
+    // True while a correction command runs; a second one does not start meanwhile.
+    bool CommandRunning() const { return commandRunning_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Form_Load();
+    void buildControls();
+
+    friend class CommandScope;
     bool loaded_ = false;
+    bool commandRunning_ = false;
+    QDate opDate_;
 };
+
+// Fills grid from the query; true when rows were read to the end of the result.
+bool LoadFG(FlexGrid& grid, const Statement& pvSQL);
+// True when path names an existing file that is not a folder. Never reports.
+bool FileExists(const QString& path);
+// The grid layout file: program folder, "Fg", program file name, ".Fmt".
+QString GridLayoutFile();
+
+// The file page's helpers.
+int ShellOpenFile(const QString& file);
+QString GetPath(const QString& path);
 
 }  // namespace brevix
