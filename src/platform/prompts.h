@@ -32,6 +32,9 @@ public:
     virtual void sleep(int ms) = 0;
     // Ends the process at once. The scripted implementation records the call and returns.
     virtual void endProcess(int exitCode) = 0;
+    // Sets the application-wide mouse pointer back to the normal arrow (drops every override
+    // cursor). Nothing to do without a graphical application.
+    virtual void resetPointer() {}
 };
 
 // The installed implementation. Before one is installed, a headless fallback answers: boxes

@@ -1,0 +1,114 @@
+#include "platform/codePage.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace brevix {
+namespace {
+
+QString gForcedCodePage;
+
+const QString kUtf8 = QStringLiteral("UTF-8");
+// Windows: the system's own ANSI code page.
+const QString kSystem = QStringLiteral("System");
+
+bool isUtf8Name(const QString& name)
+{
+    QString n = name.toLower();
+    n.remove(QLatin1Char('-'));
+    n.remove(QLatin1Char('_'));
+    return n == QLatin1String("utf8");
+}
+
+// The converters are made afresh for each call: they carry state between chunks.
+QStringEncoder makeEncoder(const QString& name)
+{
+    if (isUtf8Name(name)) return QStringEncoder(QStringConverter::Utf8);
+    if (name == kSystem) return QStringEncoder(QStringConverter::System);
+    QStringEncoder e(name.toLatin1().constData());
+    if (!e.isValid()) return QStringEncoder(QStringConverter::Utf8);
+    return e;
+}
+
+QStringDecoder makeDecoder(const QString& name)
+{
+    if (isUtf8Name(name)) return QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    if (name == kSystem) return QStringDecoder(QStringConverter::System);
+    QStringDecoder d(name.toLatin1().constData());
+    if (!d.isValid()) return QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    return d;
+}
+
+QString localeFromEnvironment()
+{
+    for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        QString v = qEnvironmentVariable(var);
+        if (!v.isEmpty()) return v;
+    }
+    return {};
+}
+
+}  // namespace
+
+QString CodePageForLocale(const QString& locale)
+{
+    if (locale.isEmpty() || locale == QLatin1String("C") || locale == QLatin1String("POSIX")) return kUtf8;
+    QString name = locale;
+    const qsizetype at = name.indexOf(QLatin1Char('@'));
+    if (at >= 0) name.truncate(at);
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    if (dot < 0) {
+        // A locale without a charset: the Chinese locales of Taiwan and Hong Kong keep Big5, as the
+        // C library's own defaults for them do; every other one is read as UTF-8.
+        if (name.compare(QLatin1String("zh_TW"), Qt::CaseInsensitive) == 0) return QStringLiteral("Big5");
+        if (name.compare(QLatin1String("zh_HK"), Qt::CaseInsensitive) == 0) return QStringLiteral("Big5-HKSCS");
+        return kUtf8;
+    }
+    QString charset = name.mid(dot + 1);
+    if (charset.isEmpty() || isUtf8Name(charset)) return kUtf8;
+    if (!QStringEncoder(charset.toLatin1().constData()).isValid()) return kUtf8;
+    return charset;
+}
+
+QString CodePageName()
+{
+    if (!gForcedCodePage.isEmpty()) return gForcedCodePage;
+#ifdef Q_OS_WIN
+    return kSystem;
+#else
+    return CodePageForLocale(localeFromEnvironment());
+#endif
+}
+
+QByteArray ToCodePage(const QString& text)
+{
+    auto e = makeEncoder(CodePageName());
+    return e.encode(text);
+}
+
+QString FromCodePage(const QByteArray& bytes)
+{
+    auto d = makeDecoder(CodePageName());
+    return d.decode(bytes);
+}
+
+QString CutToCodePageBytes(const QString& text, int maxBytes)
+{
+    if (maxBytes <= 0) return {};
+    auto e = makeEncoder(CodePageName());
+    qsizetype total = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        // One character: a surrogate pair stays together.
+        qsizetype len = (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ? 2 : 1;
+        const qsizetype bytes = QByteArray(e.encode(QStringView(text).mid(i, len))).size();
+        if (total + bytes > maxBytes) break;
+        total += bytes;
+        i += len;
+    }
+    return text.left(i);
+}
+
+void SetCodePageForTests(const QString& name) { gForcedCodePage = name; }
+
+}  // namespace brevix
