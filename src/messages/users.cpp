@@ -1,0 +1,8 @@
+#include "messages/users.h"
+
+namespace brevix {
+
+QString gUserID;
+QString gWSID;
+
+}  // namespace brevix
