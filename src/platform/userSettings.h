@@ -1,0 +1,19 @@
+#pragma once
+// The per-user settings store: text values addressed by application, section and key, kept by
+// QSettings in the platform's native place (a file under ~/.config on Linux, the registry on
+// Windows). Store programs of the same installation share an application's values.
+#include <QString>
+
+namespace brevix {
+
+// The value, or defaultValue when the key is absent. Never fails.
+QString GetSetting(const QString& appName, const QString& section, const QString& key,
+                   const QString& defaultValue = QString());
+// Writes the value at once; throws RunError when the store can't be written.
+void SaveSetting(const QString& appName, const QString& section, const QString& key, const QString& value);
+
+// Tests: keep every application's values in an INI file in this folder ("<appName>.ini"); the
+// empty text returns to the user's own store.
+void SetUserSettingsFolderForTests(const QString& folder);
+
+}  // namespace brevix
