@@ -1,51 +1,415 @@
 #include "window/fmBrevix.h"
 
+#include "controls/elasticPanel.h"
+#include "controls/flexGrid.h"
+#include "controls/indexTab.h"
 #include "controls/twips.h"
+#include "db/connection.h"
+#include "db/literals.h"
+#include "db/statement.h"
+#include "db/tables.h"
 #include "messages/errorLog.h"
+#include "messages/users.h"
+#include "platform/programInfo.h"
 #include "platform/prompts.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
 
 namespace brevix {
+
+namespace {
+
+// Fonts: the families the window was drawn with first, then the free Ming-style face that stands
+// in for them (without it Qt picks the simplified-Chinese glyph forms).
+const QString kMingFallback = QStringLiteral("AR PL UMing TW");
+
+QFont makeFont(const QStringList& families, double points, bool underline = false)
+{
+    QFont font;
+    QStringList all = families;
+    all << kMingFallback;
+    font.setFamilies(all);
+    font.setPointSizeF(points);
+    font.setUnderline(underline);
+    return font;
+}
+
+QFont formFont() { return makeFont({QStringLiteral("新細明體"), QStringLiteral("PMingLiU")}, 12); }
+QFont timesFont() { return makeFont({QStringLiteral("Times New Roman")}, 15.75); }
+QFont mingFont18() { return makeFont({QStringLiteral("細明體"), QStringLiteral("MingLiU")}, 18); }
+
+// Places a widget by its left, top, width and height in twips.
+template <class W>
+W* place(W* widget, const QString& name, int left, int top, int width, int height)
+{
+    widget->setObjectName(name);
+    widget->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
+    return widget;
+}
+
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width,
+                  int height, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
+{
+    auto* label = place(new QLabel(caption, parent), name, left, top, width, height);
+    label->setAlignment(alignment);
+    return label;
+}
+
+QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, int left, int top,
+                        int width, int height)
+{
+    auto* button = place(new QPushButton(caption, parent), name, left, top, width, height);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QLineEdit* makeBox(QWidget* parent, const QString& name, const QString& text, int left, int top, int width,
+                   int height, const QColor& background)
+{
+    auto* box = place(new QLineEdit(text, parent), name, left, top, width, height);
+    box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    box->setReadOnly(true);
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, background);
+    box->setPalette(palette);
+    return box;
+}
+
+const QColor kLightYellow(255, 255, 192);
+const QColor kLightGrey(224, 224, 224);
+
+// Headings of the order grid.
+const QString kOrderFormat = QStringLiteral("RNo|桌名|桌次|帳單|區號|桌號|金額");
+
+// The grid settings for a read-only list with one current row: the highlight covers the whole
+// current row (set on the bill grid), and no focus frame is drawn round the current cell (set by
+// every load).
+constexpr FlexGrid::SelectionMode kListSelection = FlexGrid::SelectionMode::ListBox;
+constexpr FlexGrid::FocusRect kLoadFocusRect = FlexGrid::FocusRect::None;
+
+constexpr int kRightButton = 2;
+constexpr long kConnectionClosed = 3709;
+
+Connection& storeConnection()
+{
+    if (!gCNT)
+        throw RunError(kConnectionClosed, QStringLiteral("The connection cannot be used to perform this operation. "
+                                                         "It is either closed or invalid in this context."));
+    return *gCNT;
+}
+
+QString versionText(const QString& separatorAfterV)
+{
+    return QStringLiteral("V") + separatorAfterV + QString::number(VersionMajor()) + QLatin1Char('.')
+        + QString::number(VersionMinor()) + QLatin1Char('.') + QString::number(VersionRevision());
+}
+
+// The system's standard text of a date and time.
+QString standardDateTimeText(const QDateTime& value)
+{
+    return value.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+}
+
+// The operation date as a statement value (NULL when the box shows no date).
+QVariant dateValue(const QDate& date) { return date.isValid() ? QVariant(date) : QVariant(); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Building the window
 
 fmBrevix::fmBrevix(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("fmBrevix"));
     setWindowTitle(QStringLiteral("fmBrevix"));
+    setFont(formFont());
     setFixedSize(twipsToPixels(10695), twipsToPixels(7935));
+    buildControls();
 }
 
 fmBrevix::~fmBrevix() = default;
+
+void fmBrevix::buildControls()
+{
+    // ---- head band ----
+    elaHead = place(new ElasticPanel(this), QStringLiteral("elaHead"), 0, 0, 10695, 495);
+    lblHead[0] = makeLabel(elaHead, QStringLiteral("lblHead(0)"), QStringLiteral("Brevix"), 60, 90, 1800, 330,
+                           Qt::AlignCenter);
+    lblHead[0]->setFont(timesFont());
+    lblHead[1] = makeLabel(elaHead, QStringLiteral("lblHead(1)"), kAppTitle, 2460, 75, 5550, 405, Qt::AlignCenter);
+    lblHead[1]->setFont(mingFont18());
+    lblHead[2] = makeLabel(elaHead, QStringLiteral("lblHead(2)"), QString(), 8475, 90, 2145, 330, Qt::AlignCenter);
+    lblHead[2]->setFont(timesFont());
+
+    // ---- tab strip ----
+    tabPage = place(new IndexTab(this), QStringLiteral("tabPage"), 390, 570, 9585, 6795);
+    auto* billPage = new QWidget;
+    billPage->setObjectName(QStringLiteral("tabPage(0)"));
+    auto* orderPage = new QWidget;
+    orderPage->setObjectName(QStringLiteral("tabPage(1)"));
+    auto* filePage = new QWidget;
+    filePage->setObjectName(QStringLiteral("tabPage(2)"));
+    tabPage->addTab(billPage, kAppTitle);
+    tabPage->addTab(orderPage, QStringLiteral("點單調整"));
+    tabPage->addTab(filePage, QStringLiteral("view"));
+
+    // tab 0: the bill page
+    makeLabel(billPage, QStringLiteral("lblOPDate"), QStringLiteral("作業日期:"), 225, 210, 1170, 420);
+    txtOPDate = makeBox(billPage, QStringLiteral("txtOPDate"), QStringLiteral("89/12/12"), 1440, 210, 1725, 420,
+                        kLightYellow);
+    txtOPDate->setAccessibleName(QStringLiteral("作業日期"));
+    txtOPDate->installEventFilter(this);
+    makeLabel(billPage, QStringLiteral("lblNoNext"), QStringLiteral("下一張序號:"), 3705, 240, 1680, 420);
+    txtNoNext = makeBox(billPage, QStringLiteral("txtNoNext"), QStringLiteral("23"), 5430, 240, 855, 420, kLightGrey);
+    txtNoNext->setAccessibleName(QStringLiteral("下一張序號"));
+    fgList = place(new FlexGrid(billPage), QStringLiteral("fgList"), 225, 840, 6690, 5145);
+    fgList->setAccessibleName(QStringLiteral("帳單"));
+    fgList->setCols(5);
+    cmdDelete = makeButton(billPage, QStringLiteral("cmdDelete"), QStringLiteral("帳單刪除"), 7455, 960, 1635, 720);
+    cmdUpdate = makeButton(billPage, QStringLiteral("cmdUpdate"), QStringLiteral("帳單修改"), 7455, 1950, 1590, 720);
+    cmdReset = makeButton(billPage, QStringLiteral("cmdReset"), QStringLiteral("重設下一張帳單序號"), 7410, 3120,
+                          1635, 735);
+
+    // tab 1: the order page
+    fg1 = place(new FlexGrid(orderPage), QStringLiteral("fg1"), 210, 210, 6690, 5865);
+    fg1->setAccessibleName(QStringLiteral("桌次"));
+    fg1->setFormatString(kOrderFormat);
+    cmdUpdateSeqNo = makeButton(orderPage, QStringLiteral("cmdUpdateSeqNo"), QStringLiteral("修改桌次"), 7350, 1260,
+                                1635, 720);
+    cmdResetNextSeqNo = makeButton(orderPage, QStringLiteral("cmdResetNextSeqNo"), QStringLiteral("重設本桌下一番號"),
+                                   7350, 2580, 1635, 735);
+
+    // tab 2: the file page
+    auto* fileLabel = makeLabel(filePage, QStringLiteral("lblFile"), QStringLiteral("檔案名稱:"), 945, 1410, 1320,
+                                390, Qt::AlignRight | Qt::AlignVCenter);
+    fileLabel->setFrameShape(QFrame::Box);
+    txtFile = place(new QLineEdit(filePage), QStringLiteral("txtFile"), 2265, 1410, 5970, 390);
+    txtFile->setAccessibleName(QStringLiteral("檔案名稱"));
+    elaSelectFile = place(new ElasticPanel(filePage), QStringLiteral("elaSelectFile"), 8235, 1410, 450, 390);
+    elaSelectFile->setCaption(QStringLiteral("..."));
+    elaSelectFile->setCaptionAlignment(Qt::AlignCenter);
+    cmdViewFile = makeButton(filePage, QStringLiteral("cmdViewFile"), QStringLiteral("檔案瀏覽"), 7050, 1800, 1185,
+                             450);
+
+    // ---- status band ----
+    elaSBar = place(new ElasticPanel(this), QStringLiteral("elaSBar"), 0, 7380, 10695, 555);
+    lblMode = makeLabel(elaSBar, QStringLiteral("lblMode"), QStringLiteral("作業模式"), 120, 105, 1305, 360,
+                        Qt::AlignCenter);
+    lblMode->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    elaMsg = place(new ElasticPanel(elaSBar), QStringLiteral("elaMsg"), 1515, 105, 6375, 360);
+    elaMsg->setAccessibleName(QStringLiteral("訊息"));
+    lblStatus = makeLabel(elaSBar, QStringLiteral("lblStatus"), QStringLiteral("連線狀態"), 7950, 195, 1470, 330);
+    lblStatus->setFont(makeFont({QStringLiteral("新細明體"), QStringLiteral("PMingLiU")}, 12, true));
+    cmdExit = makeButton(elaSBar, QStringLiteral("cmdExit"), QStringLiteral("&Z結束"), 9495, 60, 1080, 450);
+
+    // ---- pop-up menu of the bill grid ----
+    pupFGMenu = new QMenu(this);
+    pupFGMenu->setObjectName(QStringLiteral("pupFGMenu"));
+    mnuFGReset = pupFGMenu->addAction(QStringLiteral("重設瀏覽視窗"));
+    mnuFGReset->setObjectName(QStringLiteral("mnuFGReset"));
+
+    // ---- events ----
+    connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
+    connect(cmdDelete, &QPushButton::clicked, this, [this] { cmdDelete_Click(); });
+    connect(cmdUpdate, &QPushButton::clicked, this, [this] { cmdUpdate_Click(); });
+    connect(cmdReset, &QPushButton::clicked, this, [this] { cmdReset_Click(); });
+    connect(cmdUpdateSeqNo, &QPushButton::clicked, this, [this] { cmdUpdateSeqNo_Click(); });
+    connect(cmdResetNextSeqNo, &QPushButton::clicked, this, [this] { cmdResetNextSeqNo_Click(); });
+    connect(cmdViewFile, &QPushButton::clicked, this, [this] { cmdViewFile_Click(); });
+    connect(tabPage, &IndexTab::switched, this, [this](int newTab) { tabPage_Switch(newTab); });
+    connect(fgList, &FlexGrid::mouseDown, this,
+            [this](int button, int, int x, int y) { fgList_MouseDown(button, QPoint(x, y)); });
+    connect(mnuFGReset, &QAction::triggered, this, [this] { mnuFGReset_Click(); });
+    connect(elaMsg, &ElasticPanel::clicked, this, [this] { elaMsg_Click(); });
+    connect(elaSelectFile, &ElasticPanel::clicked, this, [this] { elaSelectFile_Click(); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading
 
 void fmBrevix::Show()
 {
     if (!loaded_) {
         loaded_ = true;
         Form_Load();
-        return;
     }
     show();
 }
 
 void fmBrevix::Form_Load()
 {
-    Reported(QStringLiteral("Form_Load"), [&] { show(); });
+    Reported(QStringLiteral("Form_Load"), [&] {
+        const QString programFile = ProgramFilePath();
+        if (FileExists(programFile))
+            lblHead[0]->setToolTip(QStringLiteral("檔案日期:")
+                                   + standardDateTimeText(QFileInfo(programFile).lastModified()));
+        lblHead[1]->setToolTip(versionText(QString()));
+        lblHead[2]->setText(DBDateDisp(QVariant(Now().date())));
+        lblStatus->setText(gUserID);
+        lblStatus->setToolTip(storeConnection().property(QStringLiteral("Data Source")));
+        lblMode->setText(QString());
+        elaMsg->setCaption(versionText(QStringLiteral(".")));
+        // Painted before the lists load.
+        show();
+        QCoreApplication::processEvents();
+        InitForm();
+    });
 }
+
+void fmBrevix::SetOpDate(const QDate& date, const QString& text)
+{
+    txtOPDate->setText(text);
+    opDate_ = date;
+}
+
+void fmBrevix::InitForm()
+{
+    Reported(QStringLiteral("InitForm"), [&] {
+        tabPage->setCurrentIndex(0);
+        fgList->setColHidden(0, true);
+        tabPage->setTabEnabled(2, false);
+        txtOPDate->setReadOnly(true);
+        QDateTime storeDate;
+        SetOpDate(ReadsAsDate(gOpDate, &storeDate) ? storeDate.date() : QDate(), gOpDate);
+        ShowCheck();
+        fgList->setCols(5);
+        fgList->setTextMatrix(0, 0, QStringLiteral("序號"));
+        fgList->setTextMatrix(0, 1, QStringLiteral("帳單號"));
+        fgList->setTextMatrix(0, 2, QStringLiteral("結帳金額"));
+        fgList->setSelectionMode(kListSelection);
+        if (fgList->rows() > 1) fgList->setRow(1);
+        const int widths[5] = {800, 1800, 1200, 900, 900};
+        for (int col = 0; col < 5; ++col) fgList->setColWidth(col, widths[col]);
+        fg1->setColHidden(0, true);
+        fg1->setFormatString(kOrderFormat);
+    });
+}
+
+void fmBrevix::ShowCheck()
+{
+    Reported(QStringLiteral("fmBrevix_ShowCheck"), [&] {
+        Statement list(QStringLiteral("Select RNo, CheckNo, CheckAmt, VipNo, PayType"));
+        list.sql(QStringLiteral(" From OCHECK"))
+            .sql(QStringLiteral(" Where CheckDate = "))
+            .date(dateValue(OpDate()))
+            .sql(QStringLiteral(" Order BY CheckNo"));
+        fgList->setRows(1);
+        LoadFG(*fgList, list);
+
+        Statement next(QStringLiteral("Select NoNext From xxNo"));
+        next.sql(QStringLiteral(" Where NoCode = 'CK'"))
+            .sql(QStringLiteral("   And NoBy = "))
+            .text(NoBy(OpDate()));
+        Recordset rs = storeConnection().execute(next);
+        if (rs.eof())
+            txtNoNext->setText(QString());
+        else
+            txtNoNext->setText(rs.field(QStringLiteral("NoNext")).toString());
+        rs.close();
+    });
+}
+
+void fmBrevix::ShowOrder()
+{
+    Reported(QStringLiteral("fmBrevix_ShowOrder"), [&] {
+        Statement list(QStringLiteral("Select RNo, TblName, OrderPID, CheckNo, AreaNo, TblNo, OrderAmt "));
+        list.sql(QStringLiteral(" From ORDERH "))
+            .sql(QStringLiteral(" Where OrderDate = "))
+            .date(dateValue(OpDate()))
+            .sql(QStringLiteral(" Order BY AreaNo, TblName "));
+        fg1->setRows(1);
+        LoadFG(*fg1, list);
+        fg1->autoSize(1, fg1->cols() - 1);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events
+
+void fmBrevix::tabPage_Switch(int newTab)
+{
+    Reported(QStringLiteral("tabPage_Switch"), [&] {
+        elaMsg->setCaption(QString());
+        if (newTab == 1) ShowOrder();
+    });
+}
+
+void fmBrevix::fgList_MouseDown(int button, const QPoint& position)
+{
+    Reported(QStringLiteral("fgList_MouseDown"), [&] {
+        elaMsg->setCaption(QString());
+        if (button == kRightButton) pupFGMenu->popup(fgList->mapToGlobal(position));
+    });
+}
+
+void fmBrevix::mnuFGReset_Click()
+{
+    if (!Reported(QStringLiteral("mnuFGReset_Click"), [&] { elaMsg->setCaption(QString()); })) return;
+    Ignored([&] { QFile::remove(GridLayoutFile()); });
+    InitForm();
+}
+
+void fmBrevix::elaMsg_Click()
+{
+    Reported(QStringLiteral("elaMsg_Click"), [&] { elaMsg->setCaption(QString()); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The end of the program
 
 void fmBrevix::cmdExit_Click()
 {
-    Ignored([&] {
-        if (MsgBox(QStringLiteral("確定要離開嗎?"), MsgIcon::Information, MsgButtons::YesNo) != MsgResult::Yes) return;
-        prompts().endProcess(0);
-    });
+    // Every step that fails is skipped; nothing is reported.
+    Ignored([&] { elaMsg->setCaption(QString()); });
+    MsgResult answer = MsgResult::No;
+    Ignored([&] { answer = MsgBox(QStringLiteral("確定要離開嗎?"), MsgIcon::Information, MsgButtons::YesNo); });
+    if (answer != MsgResult::Yes) return;
+    Ignored([&] { fgList->setRows(1); });
+    Ignored([&] { fgList->setSelectionMode(kListSelection); });
+    Ignored([&] { fgList->saveGrid(GridLayoutFile()); });
+    prompts().endProcess(0);
 }
 
 void fmBrevix::closeEvent(QCloseEvent* event)
 {
+    // Every way of closing asks the exit question; the close itself is always cancelled.
+    Ignored([&] { elaMsg->setCaption(QString()); });
     Ignored([&] { cmdExit_Click(); });
     event->ignore();
 }
 
-bool fmBrevix::eventFilter(QObject* watched, QEvent* event) { return QWidget::eventFilter(watched, event); }
+bool fmBrevix::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == txtOPDate && event->type() == QEvent::MouseButtonDblClick) {
+        txtOPDate_DblClick();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shared helpers
+
+bool FileExists(const QString& path)
+{
+    if (path.isEmpty()) return false;
+    bool exists = false;
+    Ignored([&] { exists = QFileInfo(path).isFile(); });
+    return exists;
+}
+
+QString GridLayoutFile()
+{
+    return JoinPath(ProgramFolder(), QStringLiteral("Fg") + ProgramFileName() + QStringLiteral(".Fmt"));
+}
 
 }  // namespace brevix

@@ -1,0 +1,89 @@
+// The grid loader shared by both lists: one query, one row of the grid per row of the result.
+#include "window/fmBrevix.h"
+
+#include "controls/flexGrid.h"
+#include "db/connection.h"
+#include "db/literals.h"
+#include "db/statement.h"
+#include "messages/errorLog.h"
+
+#include <vector>
+
+namespace brevix {
+
+namespace {
+
+constexpr long kConnectionClosed = 3709;
+
+// How a field becomes cell text, decided once per field from its type and name.
+enum class FieldText {
+    Plain,          // the value's text; null gives empty text
+    DateTime,       // date and time in the standard text form
+    DisplayDate,    // the business-date display form
+};
+
+FieldText fieldTextOf(int type, const QString& name)
+{
+    if (type == adDate || type == adDBTimeStamp) {
+        if (name == QLatin1String("FileDate") || name == QLatin1String("UpdDate")) return FieldText::DateTime;
+        return FieldText::DisplayDate;
+    }
+    if (type == adDBDate) return FieldText::DisplayDate;
+    return FieldText::Plain;
+}
+
+QString dateTimeText(const QVariant& value)
+{
+    if (value.isNull()) return {};
+    return value.toDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+}
+
+}  // namespace
+
+bool LoadFG(FlexGrid& grid, const Statement& pvSQL)
+{
+    bool result = false;
+    Recordset rs;
+    Reported(QStringLiteral("LoadFG\r\npvSQL:") + pvSQL.literal(), [&] {
+        if (!gCNT)
+            throw RunError(kConnectionClosed, QStringLiteral("The connection cannot be used to perform this "
+                                                             "operation. It is either closed or invalid in this context."));
+        rs = gCNT->execute(pvSQL);
+        grid.setFocusRect(FlexGrid::FocusRect::None);
+        grid.setRedraw(false);
+        grid.setRows(grid.fixedRows());
+        if (rs.eof()) return;
+
+        const int fields = rs.fieldCount();
+        grid.setCols(fields);
+        std::vector<FieldText> kinds(static_cast<size_t>(fields));
+        for (int i = 0; i < fields; ++i)
+            kinds[static_cast<size_t>(i)] = fieldTextOf(rs.fieldType(i), rs.fieldName(i));
+
+        qsizetype lastLength = 64;
+        while (!rs.eof()) {
+            // Cells separated by tab characters; the grid drops the final one.
+            QString row;
+            row.reserve(lastLength + 16);
+            for (int i = 0; i < fields; ++i) {
+                switch (kinds[static_cast<size_t>(i)]) {
+                case FieldText::Plain: row += rs.text(i); break;
+                case FieldText::DateTime: row += dateTimeText(rs.field(i)); break;
+                case FieldText::DisplayDate: row += DBDateDisp(rs.field(i)); break;
+                }
+                row += QLatin1Char('\t');
+            }
+            lastLength = row.size();
+            grid.addItem(row);
+            rs.moveNext();
+        }
+        result = true;
+    });
+    // Always: the result closed, the grid drawn again, the first data row current.
+    Ignored([&] { if (rs.isOpen()) rs.close(); });
+    Ignored([&] { grid.setRedraw(true); });
+    Ignored([&] { if (grid.rows() >= 2) grid.setRow(1); });
+    return result;
+}
+
+}  // namespace brevix
