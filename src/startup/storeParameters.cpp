@@ -1,0 +1,290 @@
+#include "startup/storeParameters.h"
+
+#include "db/connection.h"
+#include "db/literals.h"
+#include "db/statement.h"
+#include "db/tables.h"
+#include "messages/errorLog.h"
+#include "platform/profile.h"
+#include "platform/programInfo.h"
+#include "platform/prompts.h"
+#include "platform/serialPort.h"
+#include "platform/userSettings.h"
+#include "startup/settings.h"
+
+namespace brevix {
+
+StoreParameters gStoreParams;
+
+namespace {
+
+// Key of the batch key's mask in section "PARAM" of the settings file, and its default.
+const QString kBatchKeyMaskKey = QStringLiteral("BatchKeyMask");
+const QString kDefaultBatchKeyMask = QStringLiteral("MOLV");
+
+Connection& store()
+{
+    if (!gCNT) throw RunError(kErrConnectionClosed, QStringLiteral("No connection object"));
+    return *gCNT;
+}
+
+// Removes the blanks (spaces only) around a text.
+QString trimBlanks(const QString& text)
+{
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && text[begin] == QLatin1Char(' ')) ++begin;
+    while (end > begin && text[end - 1] == QLatin1Char(' ')) --end;
+    return text.mid(begin, end - begin);
+}
+
+// A flag: the stored value in capitals, "N" when missing.
+QString flag(const QString& paramID)
+{
+    QString value;
+    return getParamValue(paramID, value) ? value.toUpper() : QStringLiteral("N");
+}
+
+// A text: the stored value as it is, the default when missing.
+QString text(const QString& paramID, const QString& missing = QString())
+{
+    QString value;
+    return getParamValue(paramID, value) ? value : missing;
+}
+
+// A number: the number the stored value begins with, the default when missing.
+double number(const QString& paramID, double missing)
+{
+    QString value;
+    return getParamValue(paramID, value) ? LeadingNumber(value) : missing;
+}
+
+void setUpCustomerDisplay(StoreParameters& p)
+{
+    p.CDtype = trimBlanks(GetSetting(kQormApp, QStringLiteral("CD"), QStringLiteral("CDtype")));
+    p.CDport = trimBlanks(GetSetting(kQormApp, QStringLiteral("CD"), QStringLiteral("CDport")));
+    if (p.CDtype == QLatin1String("SCREEN")) p.CDport = QStringLiteral("SCREEN");
+    if (p.CDport.isEmpty()) p.CDtype.clear();
+    if (p.CDtype.isEmpty()) p.CDport.clear();
+    if (p.CDport.left(3) != QLatin1String("COM")) return;
+    if (PortCanOpen(p.CDport))
+        ResetComPort(p.CDport);
+    else
+        WriteLog(QStringLiteral("CD連接埠:") + p.CDport + QStringLiteral("無法開啟"));
+}
+
+// The business date: a stored text that reads as a date is kept; anything else is replaced by
+// today's date, stored and announced.
+void setUpBusinessDate(StoreParameters& p)
+{
+    QString stored;
+    if (!getParamValue(QStringLiteral("OPDATE"), stored)) stored.clear();
+    QDateTime date;
+    if (ReadsAsDate(stored, &date)) {
+        gOpDate = date.date().toString(QStringLiteral("yyyy/MM/dd"));
+    } else {
+        date = QDateTime(Now().date(), QTime(0, 0));
+        gOpDate = date.date().toString(QStringLiteral("yyyy/MM/dd"));
+        SetParamValue(QStringLiteral("OPDATE"), gOpDate);
+        MsgBox(QStringLiteral("營業日期設定錯誤") + QLatin1Char('\n') + QStringLiteral("重設為: ") + gOpDate,
+               MsgIcon::Exclamation);
+    }
+    p.OpDate8 = NoBy(date.date());
+}
+
+QString deductLabelOfCard(const QString& useNatecCard)
+{
+    if (useNatecCard == QLatin1String("RQT")) return QStringLiteral("卡抵扣");
+    if (useNatecCard == QLatin1String("WXN")) return QStringLiteral("紅利抵扣");
+    return QString();
+}
+
+QString batchKey()
+{
+    QString stored;
+    if (!getParamValue(QStringLiteral("BatchKey"), stored)) return QString();
+    QString mask = ReadIni(gIniFile, QStringLiteral("PARAM"), kBatchKeyMaskKey);
+    if (mask.isEmpty()) mask = kDefaultBatchKeyMask;
+    return Encrypt(HexDecode(stored), mask);
+}
+
+int hexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9') return u - '0';
+    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
+    return -1;
+}
+
+}  // namespace
+
+bool getParamValue(const QString& paramID, QString& value)
+{
+    bool result = false;
+    Recordset rs;
+    const bool ran = Logged(QStringLiteral("getParamValue"), [&] {
+        const Statement sql = Statement(QStringLiteral("Select * "))
+                                  .sql(QStringLiteral(" from xxPARAM"))
+                                  .sql(QStringLiteral(" WHERE ParamID = "))
+                                  .text(paramID);
+        rs = store().execute(sql);
+        if (!rs.eof()) {
+            const QVariant stored = rs.field(QStringLiteral("ParamValue"));
+            value = stored.isNull() ? QString() : stored.toString();
+            result = !value.isEmpty();
+        }
+        rs.close();
+    });
+    // After a failed query no result set is open, and closing it fails in the caller's hands.
+    if (!ran) rs.close();
+    return result;
+}
+
+bool SetParamValue(const QString& paramID, const QString& value)
+{
+    bool result = false;
+    Reported(QStringLiteral("SetParamValue"), [&] {
+        long affected = 0;
+        store().execute(Statement(QStringLiteral("Update xxPARAM "))
+                            .sql(QStringLiteral(" Set ParamValue = "))
+                            .text(value)
+                            .sql(QStringLiteral(" , UpdDate = ") + gSqlNow)
+                            .sql(QStringLiteral(" WHERE ParamID = "))
+                            .text(paramID),
+                        &affected);
+        if (affected > 0) {
+            result = true;
+            return;
+        }
+        affected = 0;
+        store().execute(Statement(QStringLiteral("INSERT INTO xxPARAM (ParamID, ParamValue, FileDate) "))
+                            .sql(QStringLiteral(" VALUES ( "))
+                            .text(paramID)
+                            .sql(QStringLiteral(" , "))
+                            .text(value)
+                            .sql(QStringLiteral(" , ") + gSqlNow + QStringLiteral(")")),
+                        &affected);
+        result = affected > 0;
+    });
+    return result;
+}
+
+void fdQorm_InitQorm()
+{
+    gStoreParams = StoreParameters();
+    gOpDate.clear();
+    StoreParameters& p = gStoreParams;
+    Reported(QStringLiteral("fdQorm_InitQorm"), [&] {
+        p.CasherNeedCard = flag(QStringLiteral("CasherNeedCard"));
+        setUpCustomerDisplay(p);
+        setUpBusinessDate(p);
+        p.StoreID = text(QStringLiteral("StoreID"), gCustName);
+        p.InputCustCount = text(QStringLiteral("InputCustCount"), QStringLiteral("N"));
+        p.ShowTableTime = text(QStringLiteral("ShowTableTime"), QStringLiteral("N"));
+        p.SlipRemark = text(QStringLiteral("SlipRemark"), gCorpName);
+
+        p.POSID = GetSetting(kQormApp, QStringLiteral("SYS"), QStringLiteral("POSID"));
+        if (p.POSID.isEmpty()) {
+            p.POSID = QStringLiteral("WS01");
+            SaveSetting(kQormApp, QStringLiteral("SYS"), QStringLiteral("POSID"), p.POSID);
+        }
+
+        p.ImgFilePath = text(QStringLiteral("ImgFilePath"), JoinPath(QStringLiteral("."), QStringLiteral("ImgFile")));
+        QString logo;
+        if (getParamValue(QStringLiteral("LogoFile"), logo))
+            gLogoFile = JoinPath(JoinPath(JoinPath(ProgramFolder(), QStringLiteral("..")), QStringLiteral("DAT")), logo);
+
+        p.PrintRptSum = flag(QStringLiteral("PrintRptSum"));
+        p.ProdAPP = flag(QStringLiteral("ProdAPP"));
+        p.KTVAPP = flag(QStringLiteral("KTVAPP"));
+        p.KPSplitS1item = flag(QStringLiteral("KPSplitS1item"));
+        p.KPSplitS2item = flag(QStringLiteral("KPSplitS2item"));
+        p.UseMifareCard = flag(QStringLiteral("UseMifareCard"));
+        p.UseNatecCard = flag(QStringLiteral("UseNatecCard"));
+        p.DeductLabel = deductLabelOfCard(p.UseNatecCard);
+
+        p.CustCheckType = text(QStringLiteral("CustCheckType"));
+        if (p.CustCheckType == QLatin1String("2")) p.DeductLabel = QStringLiteral("紅利抵扣");
+        else if (p.CustCheckType == QLatin1String("3")) p.DeductLabel = QStringLiteral("預收抵扣");
+        else if (p.CustCheckType == QLatin1String("4")) p.DeductLabel = QStringLiteral("會員抵扣");
+
+        p.TblStatusCheck = flag(QStringLiteral("TblStatusCheck"));
+        p.InputServID = flag(QStringLiteral("InputServID"));
+        p.S2ItemDeductAmt = number(QStringLiteral("S2ItemDeductAmt"), 0);
+        p.InputCardType = flag(QStringLiteral("InputCardType"));
+        p.PrintOrderNoAmt = flag(QStringLiteral("PrintOrderNoAmt"));
+        p.KPPrintMenuRemark = flag(QStringLiteral("KPPrintMenuRemark"));
+        p.CashDrawerPassword = text(QStringLiteral("CashDrawerPassword"));
+        p.InputSignID = flag(QStringLiteral("InputSignID"));
+        p.InputCustCheck = flag(QStringLiteral("InputCustCheck"));
+        p.KPFontSize = number(QStringLiteral("KPFontSize"), 14);
+
+        const QString priceType = text(QStringLiteral("TakeOutPriceType"));
+        p.TakeOutPriceType = priceType == QLatin1String("2") || priceType == QLatin1String("3") ? priceType : QStringLiteral("1");
+
+        if (p.UseNatecCard == QLatin1String("RQT")) p.BatchKey = batchKey();
+        p.NatecPort = ReadIni(gIniFile, QStringLiteral("PARAM"), QStringLiteral("NatecPort"));
+
+        p.TakeOutNS = flag(QStringLiteral("TakeOutNS"));
+        p.TakeOutND = flag(QStringLiteral("TakeOutND"));
+        p.UseXPay = flag(QStringLiteral("UseXPay"));
+        p.InvNoPrintS2 = flag(QStringLiteral("InvNoPrintS2"));
+        p.CheckSetS2 = flag(QStringLiteral("CheckSetS2"));
+        p.CheckLastOrderTime = number(QStringLiteral("CheckLastOrderTime"), 0);
+        p.UseItemReturn = flag(QStringLiteral("UseItemReturn"));
+    });
+}
+
+QString HexDecode(const QString& text)
+{
+    const qsizetype count = text.size() / 2;
+    QString result;
+    result.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        // A pair is read as far as it holds hexadecimal digits ("4G" is 4, "G4" is 0).
+        int code = 0;
+        for (qsizetype k = 0; k < 2; ++k) {
+            const int digit = hexDigit(text[2 * i + k]);
+            if (digit < 0) break;
+            code = code * 16 + digit;
+        }
+        result += QChar(static_cast<char16_t>(code));
+    }
+    return result;
+}
+
+QString Encrypt(const QString& text, const QString& key)
+{
+    QString result;
+    Reported(QStringLiteral("Encrypt"), [&] {
+        if (key.isEmpty()) throw RunError(5, QStringLiteral("Invalid procedure call or argument"));
+        QString out = text;
+        qsizetype j = 0;
+        for (qsizetype i = 0; i < out.size(); ++i) {
+            out[i] = QChar(static_cast<char16_t>(out[i].unicode() ^ key[j].unicode()));
+            j = (j + 1) % key.size();
+        }
+        result = out;
+    });
+    return result;
+}
+
+bool ResetComPort(const QString& port)
+{
+    bool result = false;
+    Ignored([&] {
+        static const QStringList resettable = {QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"),
+                                               QStringLiteral("COM4"), QStringLiteral("COM5")};
+        if (!resettable.contains(port)) {
+            MsgBox(QStringLiteral("(ResetComPort)只能重設COM1-COM5通訊埠"), MsgIcon::Exclamation);
+            return;
+        }
+        if (SetPortLine9600N81(port) == 0)
+            result = true;
+        else
+            WriteLog(QStringLiteral("(ResetComPort)重設COM通訊埠失敗"));
+    });
+    return result;
+}
+
+}  // namespace brevix
