@@ -2,10 +2,13 @@
 
 #include "controls/qtPrompts.h"
 #include "controls/twips.h"
+#include "db/connection.h"
 #include "messages/errorLog.h"
+#include "messages/msgCatalogue.h"
 #include "platform/programInfo.h"
 #include "platform/singleInstance.h"
 #include "startup/settings.h"
+#include "startup/storeParameters.h"
 #include "window/fmBrevix.h"
 
 #include <QApplication>
@@ -15,6 +18,10 @@
 namespace brevix {
 
 fmBrevix* gMainForm = nullptr;
+
+namespace {
+constexpr long kPathNotFound = 76;
+}  // namespace
 
 void PlaceMainForm(QWidget& window)
 {
@@ -32,16 +39,20 @@ int sub_Main(int argc, char** argv)
     QtPrompts qtPrompts;
     setPrompts(&qtPrompts);
 
-    bool running = false;
     Reported(QStringLiteral("sub_Main"), [&] {
         if (AnotherInstanceRunning()) return;
-        QDir::setCurrent(ProgramFolder());
+        if (!QDir::setCurrent(ProgramFolder()))
+            throw RunError(kPathNotFound, QStringLiteral("Path not found: ") + ProgramFolder());
         InitGlobal(ProgramFileName() + QStringLiteral(".ini"), ProgramFolder());
+        InitMsgDB();
+        basADODB_InitINIgCNT();
         gMainForm = new fmBrevix();
+        fdQorm_InitQorm();
         gMainForm->Show();
         PlaceMainForm(*gMainForm);
-        running = true;
     });
+    // A failure before the window was shown leaves nothing open: the program ends.
+    const bool running = gMainForm && gMainForm->isVisible();
     if (!running) return 0;
     return app.exec();
 }
