@@ -1,0 +1,213 @@
+#include "controls/flexGridModel.h"
+
+#include <QVarLengthArray>
+
+#include <algorithm>
+
+namespace brevix {
+
+FlexGridModel::FlexGridModel(QObject* parent) : QAbstractTableModel(parent)
+{
+    pushRow(QString());  // the header row
+}
+
+QStringView FlexGridModel::cellView(int row, int col) const
+{
+    const quint32* e = ends(row);
+    const quint32 end = e[col];
+    const quint32 start = col == 0 ? 0 : std::min(e[col - 1] + 1, end);
+    return QStringView(text_[static_cast<size_t>(row)]).mid(start, end - start);
+}
+
+void FlexGridModel::pushRow(const QString& text)
+{
+    text_.push_back(text);
+    QString& stored = text_.back();
+    // A text built by appending carries spare capacity; keep a tight copy instead.
+    if (stored.capacity() - stored.size() > 16) stored.squeeze();
+
+    const size_t base = ends_.size();
+    ends_.resize(base + static_cast<size_t>(cols_));
+    quint32* e = ends_.data() + base;
+    const qsizetype size = stored.size();
+    qsizetype pos = 0;
+    for (int c = 0; c < cols_; ++c) {
+        qsizetype end = pos < size ? stored.indexOf(QLatin1Char('\t'), pos) : size;
+        if (end < 0) end = size;
+        e[c] = static_cast<quint32>(end);
+        pos = std::min(end + 1, size);
+    }
+}
+
+void FlexGridModel::appendRow(const QString& tabbed)
+{
+    if (deferred_) {
+        pushRow(tabbed);
+        return;
+    }
+    beginInsertRows(QModelIndex(), shownRows_, shownRows_);
+    pushRow(tabbed);
+    ++shownRows_;
+    endInsertRows();
+}
+
+void FlexGridModel::setRows(int rows)
+{
+    rows = std::max(rows, 1);
+    const int now = this->rows();
+    if (rows > now) {
+        const bool announce = !deferred_;
+        if (announce) beginInsertRows(QModelIndex(), shownRows_, rows - 2);
+        text_.reserve(static_cast<size_t>(rows));
+        for (int r = now; r < rows; ++r) pushRow(QString());
+        if (announce) {
+            shownRows_ = rows - 1;
+            endInsertRows();
+        }
+        return;
+    }
+    if (rows == now) return;
+    const bool announce = shownRows_ > rows - 1;
+    if (announce) beginRemoveRows(QModelIndex(), rows - 1, shownRows_ - 1);
+    text_.resize(static_cast<size_t>(rows));
+    ends_.resize(static_cast<size_t>(rows) * static_cast<size_t>(cols_));
+    if (announce) {
+        shownRows_ = rows - 1;
+        endRemoveRows();
+    }
+}
+
+void FlexGridModel::setCols(int cols)
+{
+    cols = std::max(cols, 0);
+    if (cols == cols_) return;
+    beginResetModel();
+    std::vector<quint32> next(text_.size() * static_cast<size_t>(cols));
+    const int kept = std::min(cols, cols_);
+    for (size_t r = 0; r < text_.size(); ++r) {
+        const quint32* from = ends(static_cast<int>(r));
+        quint32* to = next.data() + r * static_cast<size_t>(cols);
+        std::copy(from, from + kept, to);
+        // New cells start and end where the last kept cell ended: empty.
+        const quint32 tail = kept > 0 ? from[kept - 1] : 0;
+        std::fill(to + kept, to + cols, tail);
+    }
+    ends_ = std::move(next);
+    cols_ = cols;
+    align_.resize(static_cast<size_t>(cols), Qt::AlignLeft);
+    shownRows_ = rows() - 1;
+    contentPending_ = false;
+    endResetModel();
+}
+
+void FlexGridModel::setCell(int row, int col, const QString& text)
+{
+    // Rebuild the row: cells joined by one separator each, the new text in its place.
+    QString& line = text_[static_cast<size_t>(row)];
+    QString rebuilt;
+    qsizetype size = text.size() + cols_;
+    for (int c = 0; c < cols_; ++c) {
+        if (c != col) size += cellView(row, c).size();
+    }
+    rebuilt.reserve(size);
+    QVarLengthArray<quint32, 16> newEnds(cols_);
+    for (int c = 0; c < cols_; ++c) {
+        if (c > 0) rebuilt.append(QLatin1Char('\t'));
+        if (c == col) rebuilt.append(text);
+        else rebuilt.append(cellView(row, c));
+        newEnds[c] = static_cast<quint32>(rebuilt.size());
+    }
+    std::copy(newEnds.begin(), newEnds.end(), ends(row));
+    line = std::move(rebuilt);
+
+    if (deferred_) {
+        contentPending_ = true;
+        return;
+    }
+    if (row == 0) {
+        Q_EMIT headerDataChanged(Qt::Horizontal, col, col);
+    } else {
+        const QModelIndex at = index(row - 1, col);
+        Q_EMIT dataChanged(at, at, {Qt::DisplayRole});
+    }
+}
+
+void FlexGridModel::clearCells()
+{
+    for (QString& line : text_) line = QString();
+    std::fill(ends_.begin(), ends_.end(), 0);
+    announceAll();
+}
+
+void FlexGridModel::setColAlignment(int col, Qt::Alignment alignment)
+{
+    align_[static_cast<size_t>(col)] = alignment;
+    announceAll();
+}
+
+void FlexGridModel::announceAll()
+{
+    if (deferred_) {
+        contentPending_ = true;
+        return;
+    }
+    if (cols_ == 0) return;
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, cols_ - 1);
+    if (shownRows_ > 0) Q_EMIT dataChanged(index(0, 0), index(shownRows_ - 1, cols_ - 1));
+}
+
+void FlexGridModel::setDeferred(bool on)
+{
+    if (on == deferred_) return;
+    deferred_ = on;
+    if (on) return;
+    if (shownRows_ != rows() - 1 || contentPending_) {
+        beginResetModel();
+        shownRows_ = rows() - 1;
+        contentPending_ = false;
+        endResetModel();
+    }
+}
+
+int FlexGridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : shownRows_;
+}
+
+int FlexGridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : cols_;
+}
+
+QVariant FlexGridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.column() >= cols_ || index.row() + 1 >= rows()) return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+        return cell(index.row() + 1, index.column());
+    case Qt::TextAlignmentRole:
+        return static_cast<int>(colAlignment(index.column()) | Qt::AlignVCenter);
+    default:
+        return QVariant();
+    }
+}
+
+QVariant FlexGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= cols_) return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+        return cell(0, section);
+    case Qt::TextAlignmentRole:
+        return static_cast<int>(colAlignment(section) | Qt::AlignVCenter);
+    default:
+        return QVariant();
+    }
+}
+
+Qt::ItemFlags FlexGridModel::flags(const QModelIndex& index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+}  // namespace brevix

@@ -1,0 +1,75 @@
+#pragma once
+// The table behind FlexGrid. Grid row 0 is the header row: it is served as the horizontal header
+// data, and model row i is grid row i + 1.
+//
+// Storage is compact for lists of a million rows: one QString per row (the text handed to
+// appendRow, kept as it came, implicitly shared) and, for every row, one end offset per column in
+// one flat array. Cell c of a row spans [start(c), end(c)) of the row's text, where start(0) is 0
+// and start(c) is end(c - 1) + 1 (one separator character follows each cell), capped at end(c).
+// A row written cell by cell is rebuilt in that same form, so cell texts may hold any character.
+//
+// Deferred mode (the grid's redraw switched off): appended rows and cell changes are not
+// announced; rowCount() keeps what the view was last told. Switching deferral off announces
+// everything that changed with one model reset. Removing announced rows is announced at once,
+// in one signal per cut, so the view never holds rows that no longer exist.
+#include <QAbstractTableModel>
+#include <QString>
+#include <QStringView>
+
+#include <vector>
+
+namespace brevix {
+
+class FlexGridModel final : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit FlexGridModel(QObject* parent = nullptr);
+
+    // ---- the grid's table (grid rows, header included) ----
+    int rows() const { return static_cast<int>(text_.size()); }
+    int cols() const { return cols_; }
+    QString cell(int row, int col) const { return cellView(row, col).toString(); }
+    QStringView cellView(int row, int col) const;
+    void setCell(int row, int col, const QString& text);
+    // Appends one row from text, cells separated by tab characters; cells beyond the column count
+    // are dropped, missing cells are empty.
+    void appendRow(const QString& tabbed);
+    // Grows to rows (adding empty rows) or cuts to rows (rows >= 1: the header row stays).
+    void setRows(int rows);
+    // Columns are added (empty) or dropped at the right.
+    void setCols(int cols);
+    // Every cell, header included, becomes empty.
+    void clearCells();
+
+    Qt::Alignment colAlignment(int col) const { return align_[static_cast<size_t>(col)]; }
+    void setColAlignment(int col, Qt::Alignment alignment);
+
+    bool deferred() const { return deferred_; }
+    void setDeferred(bool on);
+
+    // ---- QAbstractTableModel ----
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    quint32* ends(int row) { return ends_.data() + static_cast<size_t>(row) * static_cast<size_t>(cols_); }
+    const quint32* ends(int row) const
+    {
+        return ends_.data() + static_cast<size_t>(row) * static_cast<size_t>(cols_);
+    }
+    void pushRow(const QString& text);
+    void announceAll();
+
+    std::vector<QString> text_;   // one per grid row
+    std::vector<quint32> ends_;   // rows() * cols_ end offsets
+    std::vector<Qt::Alignment> align_;
+    int cols_ = 0;
+    int shownRows_ = 0;           // data rows the view has been told of
+    bool deferred_ = false;
+    bool contentPending_ = false; // a cell changed while deferred
+};
+
+}  // namespace brevix
