@@ -23,9 +23,20 @@ enum FieldType : int {
     adBigInt = 20,
     adNumeric = 131,
     adDBDate = 133,
+    adDBTime = 134,
     adDBTimeStamp = 135,
     adVarChar = 200,
+    adVarBinary = 204,
 };
+
+// Numbers of the failures the layer raises itself (the driver's own number is used where it has one).
+inline constexpr long kErrUnspecified = -2147467259;     // a failure without a number of its own
+inline constexpr long kErrBofEof = 3021;                 // no current row
+inline constexpr long kErrItemNotFound = 3265;           // no such field or property
+inline constexpr long kErrObjectClosed = 3704;           // the result set is not open
+inline constexpr long kErrObjectOpen = 3705;             // the connection is open already
+inline constexpr long kErrProviderNotFound = 3706;       // unknown provider, or its driver is missing
+inline constexpr long kErrConnectionClosed = 3709;       // the connection is not open
 
 class Recordset {
 public:
@@ -75,6 +86,8 @@ public:
     Recordset execute(const QString& sql, long* affected = nullptr);
     // Executes a built statement with its values bound as parameters.
     Recordset execute(const Statement& statement, long* affected = nullptr);
+    // Executes text with "?" placeholders and these values bound in order.
+    Recordset executePrepared(const QString& sql, const QVariantList& values, long* affected = nullptr);
 
     bool supportsTransactions() const;
     void beginTrans();
@@ -82,6 +95,8 @@ public:
     void rollbackTrans();
 
     QSqlDatabase database() const;                 // the underlying Qt connection (may be invalid)
+    int connectionTimeout() const;
+    int commandTimeout() const;
 
 private:
     struct Impl;

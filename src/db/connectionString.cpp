@@ -1,0 +1,363 @@
+#include "db/connectionString.h"
+
+#include "db/dataAccess.h"
+#include "platform/programInfo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+
+#ifdef BREVIX_HAVE_ODBC
+#include <sql.h>
+#include <sqlext.h>
+#endif
+
+namespace brevix {
+
+namespace {
+
+// Reads a value enclosed by open/close from text at i (standing on open); doubled close
+// characters stand for one. Leaves i after the closing character.
+QString readEnclosed(const QString& text, qsizetype& i, QChar close)
+{
+    QString value;
+    const qsizetype n = text.size();
+    ++i;
+    while (i < n) {
+        const QChar c = text.at(i);
+        if (c == close) {
+            if (i + 1 < n && text.at(i + 1) == close) {
+                value += close;
+                i += 2;
+                continue;
+            }
+            ++i;
+            break;
+        }
+        value += c;
+        ++i;
+    }
+    return value;
+}
+
+QString odbcValue(const QString& value)
+{
+    const bool needsBraces = value.contains(QLatin1Char(';')) || value.contains(QLatin1Char('{'))
+        || value.contains(QLatin1Char('}'))
+        || (!value.isEmpty() && (value.front().isSpace() || value.back().isSpace()));
+    if (!needsBraces) return value;
+    QString escaped = value;
+    escaped.replace(QLatin1Char('}'), QStringLiteral("}}"));
+    return QLatin1Char('{') + escaped + QLatin1Char('}');
+}
+
+QString resolveFile(const QString& name)
+{
+    if (QDir::isAbsolutePath(name)) return QDir::cleanPath(name);
+    return QDir::cleanPath(JoinPath(ProgramFolder(), name));
+}
+
+[[noreturn]] void fail(long number, const QString& text) { throw RunError(number, text); }
+
+QString requireDataSource(const ConnectionString& cs, const QString& provider)
+{
+    const QString ds = cs.value(QStringLiteral("Data Source"));
+    if (ds.isEmpty())
+        fail(kErrUnspecified, QStringLiteral("Provider %1: the connection string names no Data Source").arg(provider));
+    return ds;
+}
+
+QString requireFile(const QString& dataSource, const QString& provider)
+{
+    const QString file = resolveFile(dataSource);
+    if (!QFileInfo(file).isFile())
+        fail(kErrUnspecified, QStringLiteral("Provider %1: the database file \"%2\" does not exist").arg(provider, file));
+    return file;
+}
+
+bool hasSqliteHeader(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    return f.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+// The text QODBC is to be given: it prefixes "FILEDSN=" to a text that mentions ".dsn" and "DSN=" to
+// one that names neither a driver nor a server, so the file or data source name goes first, bare.
+QString qodbcDatabaseName(const ConnectionString& odbc)
+{
+    const QString text = odbc.toOdbc();
+    auto bareFirst = [&](const QString& key) {
+        ConnectionString rest = odbc;
+        rest.remove(key);
+        const QString restText = rest.toOdbc();
+        return odbcValue(odbc.value(key)) + (restText.isEmpty() ? QString() : QLatin1Char(';') + restText);
+    };
+    if (text.contains(QLatin1String(".dsn"), Qt::CaseInsensitive))
+        return odbc.has(QStringLiteral("FILEDSN")) ? bareFirst(QStringLiteral("FILEDSN")) : text;
+    if (text.contains(QLatin1String("DRIVER="), Qt::CaseInsensitive)
+        || text.contains(QLatin1String("SERVER="), Qt::CaseInsensitive))
+        return text;
+    return bareFirst(QStringLiteral("DSN"));
+}
+
+bool isTrue(const QString& v)
+{
+    const QString u = v.trimmed().toUpper();
+    return u == QLatin1String("SSPI") || u == QLatin1String("TRUE") || u == QLatin1String("YES");
+}
+
+DriverTarget mapOdbc(const ConnectionString& cs, const QString& provider)
+{
+    ConnectionString odbc;
+    for (const auto& p : cs.pairs()) {
+        const QString k = p.key.toUpper();
+        if (k == QLatin1String("PROVIDER")) continue;
+        if (k == QLatin1String("DATA SOURCE")) odbc.set(QStringLiteral("DSN"), p.value);
+        else if (k == QLatin1String("USER ID")) odbc.set(QStringLiteral("UID"), p.value);
+        else if (k == QLatin1String("PASSWORD")) odbc.set(QStringLiteral("PWD"), p.value);
+        else if (k == QLatin1String("INITIAL CATALOG")) odbc.set(QStringLiteral("Database"), p.value);
+        else if (k == QLatin1String("EXTENDED PROPERTIES")) {
+            const ConnectionString extended(p.value);
+            for (const auto& e : extended.pairs()) odbc.set(e.key, e.value);
+        } else odbc.set(p.key, p.value);
+    }
+    DriverTarget t;
+    t.provider = provider;
+    t.qtDriver = QStringLiteral("QODBC");
+    t.odbcDriver = odbc.value(QStringLiteral("Driver"));
+    t.databaseName = qodbcDatabaseName(odbc);
+    return t;
+}
+
+DriverTarget mapSqlServer(const ConnectionString& cs, const QString& provider)
+{
+    ConnectionString odbc;
+    QString driver = cs.value(QStringLiteral("Driver"));
+    if (driver.isEmpty()) driver = kDefaultSqlServerOdbcDriver;
+    odbc.set(QStringLiteral("Driver"), driver);
+    QString v;
+    if (cs.find({QStringLiteral("Data Source"), QStringLiteral("Server"), QStringLiteral("Address"),
+                 QStringLiteral("Addr"), QStringLiteral("Network Address")}, &v)) {
+        // "host,port" is the server's own notation for a port; the drivers want it apart.
+        const qsizetype comma = v.lastIndexOf(QLatin1Char(','));
+        if (comma > 0 && !cs.has(QStringLiteral("Port"))) {
+            odbc.set(QStringLiteral("Server"), v.left(comma).trimmed());
+            odbc.set(QStringLiteral("Port"), v.mid(comma + 1).trimmed());
+        } else {
+            odbc.set(QStringLiteral("Server"), v);
+        }
+    }
+    if (cs.has(QStringLiteral("Port"))) odbc.set(QStringLiteral("Port"), cs.value(QStringLiteral("Port")));
+    if (cs.find({QStringLiteral("Initial Catalog"), QStringLiteral("Database")}, &v)) odbc.set(QStringLiteral("Database"), v);
+    if (cs.find({QStringLiteral("User ID"), QStringLiteral("UID"), QStringLiteral("User")}, &v)) odbc.set(QStringLiteral("UID"), v);
+    if (cs.find({QStringLiteral("Password"), QStringLiteral("PWD")}, &v)) odbc.set(QStringLiteral("PWD"), v);
+    if (isTrue(cs.value(QStringLiteral("Integrated Security"))) || isTrue(cs.value(QStringLiteral("Trusted_Connection"))))
+        odbc.set(QStringLiteral("Trusted_Connection"), QStringLiteral("Yes"));
+    DriverTarget t;
+    t.provider = provider;
+    t.qtDriver = QStringLiteral("QODBC");
+    t.odbcDriver = driver;
+    t.databaseName = odbc.toOdbc();
+    return t;
+}
+
+DriverTarget mapOracle(const ConnectionString& cs, const QString& provider)
+{
+    DriverTarget t;
+    t.provider = provider;
+    const QString service = cs.value(QStringLiteral("Data Source"));
+    QString user, password;
+    cs.find({QStringLiteral("User ID"), QStringLiteral("UID")}, &user);
+    cs.find({QStringLiteral("Password"), QStringLiteral("PWD")}, &password);
+    if (QSqlDatabase::isDriverAvailable(QStringLiteral("QOCI"))) {
+        t.qtDriver = QStringLiteral("QOCI");
+        t.databaseName = service;
+        t.userName = user;
+        t.password = password;
+        return t;
+    }
+    const QString driver = cs.value(QStringLiteral("Driver"));
+    if (driver.isEmpty())
+        fail(kErrProviderNotFound,
+             QStringLiteral("Provider %1: the Qt SQL driver QOCI is not installed and the connection string "
+                            "names no ODBC driver (Driver=...) to reach Oracle through").arg(provider));
+    ConnectionString odbc;
+    odbc.set(QStringLiteral("Driver"), driver);
+    if (!service.isEmpty()) odbc.set(QStringLiteral("DBQ"), service);
+    if (!user.isEmpty()) odbc.set(QStringLiteral("UID"), user);
+    if (!password.isEmpty()) odbc.set(QStringLiteral("PWD"), password);
+    t.qtDriver = QStringLiteral("QODBC");
+    t.odbcDriver = driver;
+    t.databaseName = odbc.toOdbc();
+    return t;
+}
+
+DriverTarget mapJet(const ConnectionString& cs, const QString& provider)
+{
+    const QString file = requireFile(requireDataSource(cs, provider), provider);
+    DriverTarget t;
+    t.provider = provider;
+    if (hasSqliteHeader(file)) {
+        t.qtDriver = QStringLiteral("QSQLITE");
+        t.databaseName = file;
+        return t;
+    }
+    ConnectionString odbc;
+    odbc.set(QStringLiteral("Driver"), QStringLiteral("MDBTools"));
+    odbc.set(QStringLiteral("DBQ"), file);
+    t.qtDriver = QStringLiteral("QODBC");
+    t.odbcDriver = QStringLiteral("MDBTools");
+    t.databaseName = odbc.toOdbc();
+    return t;
+}
+
+}  // namespace
+
+ConnectionString::ConnectionString(const QString& text)
+{
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype start = i;
+        while (i < n && text.at(i) != QLatin1Char('=') && text.at(i) != QLatin1Char(';')) ++i;
+        if (i >= n || text.at(i) == QLatin1Char(';')) {   // a segment without "="
+            ++i;
+            continue;
+        }
+        const QString key = text.mid(start, i - start).trimmed();
+        ++i;
+        while (i < n && text.at(i) != QLatin1Char(';') && text.at(i).isSpace()) ++i;
+        QString value;
+        const QChar first = i < n ? text.at(i) : QChar();
+        if (first == QLatin1Char('"') || first == QLatin1Char('\'') || first == QLatin1Char('{')) {
+            value = readEnclosed(text, i, first == QLatin1Char('{') ? QLatin1Char('}') : first);
+            while (i < n && text.at(i) != QLatin1Char(';')) ++i;   // anything after the closing mark
+        } else {
+            const qsizetype vs = i;
+            while (i < n && text.at(i) != QLatin1Char(';')) ++i;
+            value = text.mid(vs, i - vs).trimmed();
+        }
+        ++i;
+        if (!key.isEmpty()) set(key, value);
+    }
+}
+
+bool ConnectionString::has(const QString& key) const
+{
+    for (const auto& p : pairs_)
+        if (p.key.compare(key, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+QString ConnectionString::value(const QString& key) const
+{
+    for (const auto& p : pairs_)
+        if (p.key.compare(key, Qt::CaseInsensitive) == 0) return p.value;
+    return {};
+}
+
+bool ConnectionString::find(const QStringList& keys, QString* value) const
+{
+    for (const auto& k : keys) {
+        if (has(k)) {
+            if (value) *value = this->value(k);
+            return true;
+        }
+    }
+    return false;
+}
+
+void ConnectionString::set(const QString& key, const QString& value)
+{
+    for (auto& p : pairs_) {
+        if (p.key.compare(key, Qt::CaseInsensitive) == 0) {
+            p.key = key;
+            p.value = value;
+            return;
+        }
+    }
+    pairs_.push_back({key, value});
+}
+
+void ConnectionString::remove(const QString& key)
+{
+    pairs_.removeIf([&](const Pair& p) { return p.key.compare(key, Qt::CaseInsensitive) == 0; });
+}
+
+QString ConnectionString::toOdbc() const
+{
+    QStringList parts;
+    for (const auto& p : pairs_) parts << p.key + QLatin1Char('=') + odbcValue(p.value);
+    return parts.join(QLatin1Char(';'));
+}
+
+QString MaskPasswords(const QString& text)
+{
+    static const QRegularExpression re(
+        QStringLiteral(R"((password|pwd)(\s*=\s*)("(?:[^"]|"")*"|'(?:[^']|'')*'|\{(?:[^}]|\}\})*\}|[^;]*))"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString out = text;
+    out.replace(re, QStringLiteral("\\1\\2***"));
+    return out;
+}
+
+DriverTarget MapConnectionString(const QString& connectionString)
+{
+    if (connectionString.trimmed().isEmpty()) fail(kErrUnspecified, QStringLiteral("No connection string was given"));
+    const ConnectionString cs(connectionString);
+    const QString provider = cs.has(QStringLiteral("Provider")) ? cs.value(QStringLiteral("Provider"))
+                                                               : QStringLiteral("MSDASQL");
+    const QString u = provider.toUpper();
+    if (u.startsWith(QLatin1String("SQLITE"))) {
+        DriverTarget t;
+        t.provider = provider;
+        t.qtDriver = QStringLiteral("QSQLITE");
+        t.databaseName = requireFile(requireDataSource(cs, provider), provider);
+        return t;
+    }
+    if (u.startsWith(QLatin1String("MSDASQL"))) return mapOdbc(cs, provider);
+    if (u.startsWith(QLatin1String("SQLOLEDB"))) return mapSqlServer(cs, provider);
+    if (u.startsWith(QLatin1String("MSDAORA"))) return mapOracle(cs, provider);
+    if (u.startsWith(QLatin1String("MICROSOFT.JET.OLEDB")) || u.startsWith(QLatin1String("MICROSOFT.ACE.OLEDB")))
+        return mapJet(cs, provider);
+    fail(kErrProviderNotFound,
+         QStringLiteral("Provider cannot be found: \"%1\" (known providers: SQLite, MSDASQL, SQLOLEDB, MSDAORA, "
+                        "Microsoft.Jet.OLEDB.4.0)").arg(provider));
+}
+
+QStringList InstalledOdbcDrivers()
+{
+    QStringList names;
+#ifdef BREVIX_HAVE_ODBC
+    SQLHENV env = SQL_NULL_HENV;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) return names;
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLCHAR description[512];
+    SQLCHAR attributes[2048];
+    SQLSMALLINT descriptionLength = 0, attributesLength = 0;
+    SQLUSMALLINT direction = SQL_FETCH_FIRST;
+    while (SQL_SUCCEEDED(SQLDrivers(env, direction, description, sizeof description, &descriptionLength,
+                                    attributes, sizeof attributes, &attributesLength))) {
+        names << QString::fromLocal8Bit(reinterpret_cast<const char*>(description));
+        direction = SQL_FETCH_NEXT;
+    }
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+#endif
+    return names;
+}
+
+bool OdbcDriverInstalled(const QString& name)
+{
+#ifdef BREVIX_HAVE_ODBC
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) return QFileInfo::exists(name);
+    return InstalledOdbcDrivers().contains(name.trimmed(), Qt::CaseInsensitive);
+#else
+    Q_UNUSED(name);
+    return true;   // nothing to ask: the driver manager reports it when the connection opens
+#endif
+}
+
+}  // namespace brevix
