@@ -12,6 +12,10 @@ extern QString gDateSep;        // display separator, default "/"
 extern QString gSqlDateDelim;   // "'", "#" or "TO_DATE"
 extern QString gOpDate;         // the store's business date "YYYY/MM/DD" (set at start)
 
+// A value as QuotStr takes it: as text (Null and values that are no text give the empty text),
+// with leading and trailing blanks removed (the space character only).
+QString SqlText(const QVariant& value);
+
 QString QuotStr(const QVariant& value);
 QVariant QuotStrVar(const QVariant& value);
 QString QuotDate(const QVariant& value);
@@ -19,6 +23,10 @@ QString DBDateDisp(const QVariant& value);
 QString DBDateSave(const QString& text);
 
 // "Reads as a date": a date value, or a text in year, month, day order. On success *out gets it.
+// Texts: a year of four digits (or of one or two, read within 1930-2029), "/", "-" or "." between
+// year, month and day (the same both times), optionally followed by a time "h:mm" or "h:mm:ss"
+// (fractions of a second allowed) after blanks or "T"; blanks around the whole are ignored.
+// Digits alone, two-part dates, three-digit years and impossible days do not read as dates.
 bool ReadsAsDate(const QVariant& value, QDateTime* out = nullptr);
 // Formats with a date-format pattern ("YYYY", "YY", "MM", "DD", "HH"/"hh", "MM" after "HH:", "SS"/"ss").
 QString FormatDatePattern(const QDateTime& value, const QString& pattern);

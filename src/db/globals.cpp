@@ -1,0 +1,20 @@
+// The settings and dialect globals of the database area, with the values they hold until start-up
+// sets them.
+#include "db/connection.h"
+#include "db/literals.h"
+
+namespace brevix {
+
+QString gCalendar = QStringLiteral("YYYY/MM/DD");
+QString gDateSep = QStringLiteral("/");
+QString gSqlDateDelim = QStringLiteral("'");
+QString gOpDate;
+
+std::unique_ptr<Connection> gCNT;
+QString gConnStr;
+QString gDBPassword;
+QString gSqlNow;
+QString gSqlWild;
+QString gDBName;
+
+}  // namespace brevix
