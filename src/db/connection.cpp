@@ -1,0 +1,102 @@
+#include "db/connection.h"
+
+#include "db/connectionString.h"
+#include "db/literals.h"
+#include "messages/errorLog.h"
+#include "platform/profile.h"
+#include "platform/prompts.h"
+
+namespace brevix {
+
+namespace {
+
+const QString kParam = QStringLiteral("PARAM");
+
+// A SQL Server string ("SQLOLE" after its first character) that carries no password part.
+bool asksForPassword(const QString& cs)
+{
+    return cs.indexOf(QLatin1String("SQLOLE"), 1, Qt::CaseInsensitive) >= 1
+        && !cs.contains(QLatin1String("Password="), Qt::CaseInsensitive);
+}
+
+// The typed password as a connection-string value: unchanged, unless it holds what would end
+// or quote the value, then in double quotes.
+QString passwordValue(const QString& typed)
+{
+    const bool needsQuotes = typed.contains(QLatin1Char(';')) || typed.startsWith(QLatin1Char('"'))
+        || typed.startsWith(QLatin1Char('\'')) || typed.startsWith(QLatin1Char('{'))
+        || typed != typed.trimmed();
+    if (!needsQuotes) return typed;
+    QString quoted = typed;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+}  // namespace
+
+bool basADODB_InitINIgCNT()
+{
+    bool result = false;
+    Logged(QStringLiteral("basADODB_InitINIgCNT"), [&] {
+        gConnStr = ReadIni(gIniFile, kParam, QStringLiteral("GCNT"));
+        if (asksForPassword(gConnStr)) {
+            QString initial = ReadIni(gIniFile, kParam, QStringLiteral("DBPasswordDefault"));
+            if (initial.isEmpty()) initial = QStringLiteral("mpkr");
+            gDBPassword = prompts().inputBox(MaskPasswords(gConnStr), QStringLiteral("資料庫連線密碼"), initial,
+                                             /*masked=*/true);
+            gConnStr = gConnStr + QStringLiteral(";Password=") + passwordValue(gDBPassword) + QStringLiteral(";");
+        }
+        if (!ConnectADO(gConnStr, gCNT)) return;
+        basADODB_SetDBType();
+        result = true;
+    });
+    return result;
+}
+
+bool ConnectADO(const QString& connectionString, std::unique_ptr<Connection>& connection)
+{
+    bool result = false;
+    connection = std::make_unique<Connection>();
+    Logged(QStringLiteral("ConnectADO"), [&] {
+        connection->setConnectionTimeout(10);
+        connection->setCommandTimeout(0);
+        connection->setConnectionString(connectionString);
+        connection->open();
+        result = true;
+    });
+    return result;
+}
+
+void basADODB_SetDBType()
+{
+    Reported(QStringLiteral("basADODB_SetDBType"), [] {
+        if (!gCNT) throw RunError(kErrConnectionClosed, QStringLiteral("No connection object"));
+        const QString prefix = gCNT->provider().left(7).toUpper();
+        if (prefix == QLatin1String("SQLOLED")) {
+            gSqlNow = QStringLiteral("getDate()");
+            gSqlWild = QStringLiteral("%");
+            gSqlDateDelim = QStringLiteral("'");
+            gDBName = gCNT->property(QStringLiteral("Data Source")) + QLatin1Char('-')
+                + gCNT->property(QStringLiteral("Initial Catalog"));
+        } else if (prefix == QLatin1String("MSDAORA")) {
+            gSqlNow = QStringLiteral("SYSDATE");
+            gSqlWild = QStringLiteral("%");
+            gSqlDateDelim = QStringLiteral("TO_DATE");
+        } else if (prefix == QLatin1String("MSDASQL")) {
+            gSqlNow = QStringLiteral("now()");
+            gSqlWild = QStringLiteral("%");
+            gSqlDateDelim = QStringLiteral("'");
+        } else if (prefix == QLatin1String("MICROSO")) {
+            gSqlNow = QStringLiteral("now()");
+            gSqlWild = QStringLiteral("%");
+            gSqlDateDelim = QStringLiteral("#");
+        } else if (prefix == QLatin1String("SQLITE")) {
+            gSqlNow = QStringLiteral("datetime('now','localtime')");
+            gSqlWild = QStringLiteral("%");
+            gSqlDateDelim = QStringLiteral("'");
+            gDBName = gCNT->property(QStringLiteral("Data Source"));
+        }
+    });
+}
+
+}  // namespace brevix
