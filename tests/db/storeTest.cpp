@@ -1,0 +1,264 @@
+// The data access layer on real databases: a SQLite file and a fresh PostgreSQL database reached
+// through unixODBC and psqlODBC.
+#include "db/connection.h"
+#include "db/dataAccess.h"
+#include "db/literals.h"
+#include "db/statement.h"
+#include "support/pgDatabase.h"
+#include "support/programFolder.h"
+#include "support/scriptedPrompts.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace brevix {
+namespace {
+
+class StoreTest : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == "PostgreSQL") {
+            BREVIX_REQUIRE_PG();
+            pg = std::make_unique<test::PgDatabase>();
+            ASSERT_TRUE(pg->isReady());
+            cs = pg->connectionString();
+        } else {
+            QFile(folder.file(QStringLiteral("store.db"))).open(QIODevice::WriteOnly);   // an empty SQLite file
+            cs = QStringLiteral("Provider=SQLite;Data Source=store.db");
+        }
+        ASSERT_TRUE(ConnectADO(cs, gCNT)) << folder.readFile(QStringLiteral("brevix.ERR")).toStdString();
+        basADODB_SetDBType();
+        const QString dateType = sqlite() ? QStringLiteral("DATETIME") : QStringLiteral("timestamp");
+        exec(QStringLiteral("CREATE TABLE OCHECK (CheckNo varchar(30), CheckDate %1, SerNo integer, Amount numeric(10,2))")
+                 .arg(dateType));
+    }
+
+    void TearDown() override
+    {
+        gCNT.reset();
+        gSqlNow.clear();
+        gSqlWild.clear();
+        gDBName.clear();
+        gSqlDateDelim = QStringLiteral("'");
+    }
+
+    bool sqlite() const { return GetParam() == "SQLite"; }
+    long exec(const QString& sql)
+    {
+        long n = 0;
+        gCNT->execute(sql, &n);
+        return n;
+    }
+    long exec(const Statement& st)
+    {
+        long n = 0;
+        gCNT->execute(st, &n);
+        return n;
+    }
+    QStringList column(const Statement& st)
+    {
+        QStringList out;
+        Recordset rs = gCNT->execute(st);
+        for (; !rs.eof(); rs.moveNext()) out << rs.text(0);
+        rs.close();
+        return out;
+    }
+    void insert(const QString& checkNo, const QVariant& date, int serNo = 1)
+    {
+        exec(Statement(QStringLiteral("INSERT INTO OCHECK (CheckNo, CheckDate, SerNo) VALUES ("))
+                 .text(checkNo).sql(QStringLiteral(", ")).date(date).sql(QStringLiteral(", ")).number(serNo)
+                 .sql(QStringLiteral(")")));
+    }
+
+    test::TempProgramFolder folder;
+    test::ScriptedPrompts prompts;
+    std::unique_ptr<test::PgDatabase> pg;
+    QString cs;
+};
+
+TEST_P(StoreTest, BillNumberWithQuoteSemicolonAndCommentIsMatchedAndWrittenExactly)
+{
+    const QString bill = QStringLiteral("A'1;--/*x");
+    insert(bill + QStringLiteral("  "), QStringLiteral("2024/01/02"));   // blanks trimmed as QuotStr trims
+    insert(QStringLiteral("A"), QStringLiteral("2024/01/02"));
+
+    const auto where = [](const QString& no) {
+        return Statement(QStringLiteral("SELECT CheckNo FROM OCHECK WHERE CheckNo = ")).text(no);
+    };
+    EXPECT_EQ(column(where(bill)), QStringList{bill});
+    EXPECT_EQ(column(where(QStringLiteral("x' OR '1'='1"))), QStringList());
+
+    const QString renamed = QStringLiteral("B'2;--*/");
+    EXPECT_EQ(exec(Statement(QStringLiteral("UPDATE OCHECK SET CheckNo = ")).text(renamed)
+                       .sql(QStringLiteral(" WHERE CheckNo = ")).text(bill)),
+              1);
+    EXPECT_EQ(exec(Statement(QStringLiteral("DELETE FROM OCHECK WHERE CheckNo = ")).text(QStringLiteral("A' OR 'x'='x"))), 0);
+    EXPECT_EQ(column(Statement(QStringLiteral("SELECT CheckNo FROM OCHECK ORDER BY CheckNo"))),
+              (QStringList{QStringLiteral("A"), renamed}));
+}
+
+TEST_P(StoreTest, TheDaysDateDoesNotMatchARowWithATimeOfDay)
+{
+    insert(QStringLiteral("1"), QStringLiteral("2024/01/02"));
+    insert(QStringLiteral("2"), QStringLiteral("2024/01/02 13:45:00"));
+    insert(QStringLiteral("3"), QDate(2024, 1, 3));
+    insert(QStringLiteral("4"), QString());   // no date: NULL
+
+    const auto onDay = [&](const QVariant& day) {
+        return column(Statement(QStringLiteral("SELECT CheckNo FROM OCHECK WHERE CheckDate = ")).date(day)
+                          .sql(QStringLiteral(" ORDER BY CheckNo")));
+    };
+    EXPECT_EQ(onDay(QStringLiteral("2024/01/02")), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(onDay(QStringLiteral("2024/01/02 13:45:00")), QStringList{QStringLiteral("2")});
+    EXPECT_EQ(onDay(QString()), QStringList());   // NULL matches nothing
+
+    Recordset rs = gCNT->execute(Statement(QStringLiteral("SELECT CheckDate FROM OCHECK WHERE CheckNo = ")).text(QStringLiteral("2")));
+    EXPECT_EQ(rs.fieldType(0), adDBTimeStamp);
+    EXPECT_EQ(rs.text(0), QStringLiteral("2024-01-02 13:45:00"));
+    EXPECT_EQ(rs.field(0).toDateTime(), QDateTime(QDate(2024, 1, 2), QTime(13, 45)));
+    rs.close();
+    rs = gCNT->execute(QStringLiteral("SELECT CheckDate FROM OCHECK WHERE CheckNo = '4'"));
+    EXPECT_TRUE(rs.field(0).isNull());
+    EXPECT_EQ(rs.text(0), QString());
+}
+
+TEST_P(StoreTest, ServerTimeExpressionWorksInAnInsert)
+{
+    ASSERT_FALSE(gSqlNow.isEmpty());
+    const QDateTime before = QDateTime::currentDateTime();
+    EXPECT_EQ(exec(Statement(QStringLiteral("INSERT INTO OCHECK (CheckNo, CheckDate) VALUES ("))
+                       .text(QStringLiteral("N")).sql(QStringLiteral(", ") + gSqlNow + QStringLiteral(")"))),
+              1);
+    Recordset rs = gCNT->execute(QStringLiteral("SELECT CheckDate FROM OCHECK WHERE CheckNo = 'N'"));
+    ASSERT_FALSE(rs.eof());
+    EXPECT_EQ(rs.fieldType(0), adDBTimeStamp);
+    const QDateTime stamped = rs.field(0).toDateTime();
+    ASSERT_TRUE(stamped.isValid()) << rs.text(0).toStdString();
+    EXPECT_LT(qAbs(stamped.secsTo(before)), 36 * 3600);   // the server's clock, in its own zone
+}
+
+TEST_P(StoreTest, AFailingStatementCarriesTheDriversNumberAndText)
+{
+    const auto expectFailure = [](const std::function<void()>& run) {
+        try {
+            run();
+            ADD_FAILURE() << "no error";
+        } catch (const RunError& e) {
+            EXPECT_NE(e.number(), 0);
+            EXPECT_NE(e.number(), kErrUnspecified);   // the driver's own number
+            EXPECT_TRUE(e.description().contains(QStringLiteral("nosuchtable"), Qt::CaseInsensitive))
+                << e.description().toStdString();
+            EXPECT_FALSE(e.description().contains(QLatin1Char('\n')));
+        }
+    };
+    expectFailure([] { gCNT->execute(QStringLiteral("SELECT * FROM NoSuchTable")); });
+    expectFailure([] {
+        gCNT->execute(Statement(QStringLiteral("DELETE FROM NoSuchTable WHERE CheckNo = ")).text(QStringLiteral("1")));
+    });
+}
+
+TEST_P(StoreTest, ResultSetStandsOnItsFirstRowAndRefusesWhatIsNotThere)
+{
+    insert(QStringLiteral("1"), QStringLiteral("2024/01/02"), 7);
+    insert(QStringLiteral("2"), QStringLiteral("2024/01/03"), 8);
+    long affected = 0;
+    Recordset rs = gCNT->execute(QStringLiteral("SELECT CheckNo, SerNo, CheckDate, Amount FROM OCHECK ORDER BY CheckNo"), &affected);
+    EXPECT_EQ(affected, -1);
+    ASSERT_TRUE(rs.isOpen());
+    ASSERT_FALSE(rs.eof());
+    EXPECT_EQ(rs.fieldCount(), 4);
+    EXPECT_EQ(rs.fieldName(1).toLower(), QStringLiteral("serno"));
+    EXPECT_EQ(rs.fieldType(0), adVarChar);
+    EXPECT_EQ(rs.fieldType(1), adInteger);
+    EXPECT_EQ(rs.fieldType(2), adDBTimeStamp);
+    EXPECT_EQ(rs.fieldType(3), adNumeric);
+    EXPECT_EQ(rs.field(QStringLiteral("checkno")).toString(), QStringLiteral("1"));
+    EXPECT_EQ(rs.text(1), QStringLiteral("7"));
+    EXPECT_EQ(rs.text(3), QString());   // NULL
+    EXPECT_THROW(rs.field(4), RunError);
+    EXPECT_THROW(rs.field(QStringLiteral("NoSuchField")), RunError);
+    rs.moveNext();
+    EXPECT_EQ(rs.text(0), QStringLiteral("2"));
+    rs.moveNext();
+    EXPECT_TRUE(rs.eof());
+    try {
+        rs.text(0);
+        ADD_FAILURE();
+    } catch (const RunError& e) {
+        EXPECT_EQ(e.number(), kErrBofEof);
+    }
+    EXPECT_THROW(rs.moveNext(), RunError);
+    rs.close();
+    try {
+        rs.close();
+        ADD_FAILURE() << "closed twice";
+    } catch (const RunError& e) {
+        EXPECT_EQ(e.number(), kErrObjectClosed);
+    }
+    EXPECT_THROW(rs.eof(), RunError);
+
+    rs = gCNT->execute(QStringLiteral("SELECT CheckNo FROM OCHECK WHERE 1 = 0"));
+    EXPECT_TRUE(rs.eof());
+    rs.close();
+    EXPECT_FALSE(gCNT->execute(QStringLiteral("UPDATE OCHECK SET SerNo = 9"), &affected).isOpen());
+    EXPECT_EQ(affected, 2);
+}
+
+TEST_P(StoreTest, DateColumnsCarryTheirTypeCodes)
+{
+    exec(sqlite() ? QStringLiteral("CREATE TABLE D (d DATE, t DATETIME, s TIMESTAMP)")
+                  : QStringLiteral("CREATE TABLE D (d date, t timestamp, s timestamp)"));
+    exec(Statement(QStringLiteral("INSERT INTO D VALUES ("))
+             .date(QStringLiteral("2024/01/02")).sql(QStringLiteral(", "))
+             .date(QStringLiteral("2024/01/02 08:00:00")).sql(QStringLiteral(", "))
+             .date(QStringLiteral("2024/01/02")).sql(QStringLiteral(")")));
+    Recordset rs = gCNT->execute(QStringLiteral("SELECT d, t, s FROM D"));
+    EXPECT_EQ(rs.fieldType(0), adDBDate);
+    EXPECT_EQ(rs.fieldType(1), adDBTimeStamp);
+    EXPECT_EQ(rs.fieldType(2), adDBTimeStamp);
+    EXPECT_EQ(DBDateDisp(rs.text(0)), QStringLiteral("2024/01/02"));
+    EXPECT_EQ(rs.text(1), QStringLiteral("2024-01-02 08:00:00"));
+}
+
+TEST_P(StoreTest, TransactionsCommitAndRollBack)
+{
+    ASSERT_TRUE(gCNT->supportsTransactions());
+    gCNT->beginTrans();
+    insert(QStringLiteral("gone"), QStringLiteral("2024/01/02"));
+    gCNT->rollbackTrans();
+    gCNT->beginTrans();
+    insert(QStringLiteral("kept"), QStringLiteral("2024/01/02"));
+    gCNT->commitTrans();
+    EXPECT_EQ(column(Statement(QStringLiteral("SELECT CheckNo FROM OCHECK"))), QStringList{QStringLiteral("kept")});
+}
+
+TEST_P(StoreTest, CommandTouchesTheDriverOnlyWhenExecuted)
+{
+    exec(QStringLiteral("CREATE TABLE Msg (MsgID varchar(30), MsgText varchar(100))"));
+    exec(QString::fromUtf8("INSERT INTO Msg VALUES ('M001', '刪除帳單')"));
+    Command closed;
+    Connection idle;
+    closed.setActiveConnection(&idle);
+    closed.setCommandText(QStringLiteral("SELECT MsgText FROM Msg WHERE MsgID = ?"));
+    closed.setCommandTimeout(5);
+    closed.appendParameter(adVarChar, 1, 30);   // nothing happens until it runs
+    EXPECT_THROW(closed.execute(QStringLiteral("M001")), RunError);
+
+    Command cmd;
+    cmd.setActiveConnection(gCNT.get());
+    cmd.setCommandText(QStringLiteral("SELECT MsgText FROM Msg WHERE MsgID = ?"));
+    cmd.appendParameter(adVarChar, 1, 30);
+    Recordset rs = cmd.execute(QStringLiteral("M001"));
+    ASSERT_FALSE(rs.eof());
+    EXPECT_EQ(rs.text(0), QString::fromUtf8("刪除帳單"));
+    rs.close();
+    EXPECT_TRUE(cmd.execute(QStringLiteral("M002")).eof());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, ::testing::Values("SQLite", "PostgreSQL"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace brevix

@@ -1,0 +1,46 @@
+#pragma once
+// A fresh database on the PostgreSQL test server for one test. The server is reached through the
+// ODBC connection string in BREVIX_TEST_ODBC (to its admin database); without it, tests that need
+// the server skip:
+//
+//     BREVIX_REQUIRE_PG();
+//     PgDatabase pg;
+//     ASSERT_TRUE(pg.isReady());
+//     ... open pg.connectionString() ...
+//
+// The database ("brevix_t_" and a random suffix) is created by the constructor and dropped, with
+// any connection still on it, by the destructor.
+#include <QString>
+
+namespace brevix::test {
+
+class PgDatabase {
+public:
+    static bool configured();          // BREVIX_TEST_ODBC is set
+    static QString adminOdbcString();  // its value
+
+    PgDatabase();
+    ~PgDatabase();
+    PgDatabase(const PgDatabase&) = delete;
+    PgDatabase& operator=(const PgDatabase&) = delete;
+
+    bool isReady() const { return ready_; }
+    QString name() const { return name_; }
+    QString odbcString() const;        // ODBC connection string of the new database
+    QString connectionString() const;  // the same with "Provider=MSDASQL;" in front
+
+    // Runs one statement on the admin database; false (and a test failure) when it fails.
+    static bool adminExec(const QString& sql);
+
+private:
+    QString name_;
+    bool ready_ = false;
+};
+
+}  // namespace brevix::test
+
+#define BREVIX_REQUIRE_PG()                                                               \
+    do {                                                                                  \
+        if (!::brevix::test::PgDatabase::configured())                                    \
+            GTEST_SKIP() << "BREVIX_TEST_ODBC is not set: no PostgreSQL test server";      \
+    } while (0)
