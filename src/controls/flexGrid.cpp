@@ -409,6 +409,47 @@ void FlexGrid::setColHidden(int col, bool hidden)
     view_->setColumnHidden(col, hidden);
 }
 
+int FlexGrid::widestCell(int col, const QFontMetrics& metrics) const
+{
+    // Measuring every cell of a long list costs seconds. So each text is first estimated as the
+    // sum of its characters' advances (looked up once per character), and only the texts whose
+    // estimate comes near the largest are measured exactly, at most a few hundred of them. Texts
+    // with characters outside the basic plane are always measured.
+    std::vector<int> advance(0x10000, -1);
+    auto estimate = [&](QStringView text) {
+        int width = 0;
+        for (const QChar ch : text) {
+            if (ch.isSurrogate()) return -1;
+            int& known = advance[ch.unicode()];
+            if (known < 0) known = metrics.horizontalAdvance(ch);
+            width += known;
+        }
+        return width;
+    };
+    auto measure = [&](QStringView text) {
+        return metrics.horizontalAdvance(QString::fromRawData(text.data(), text.size()));  // no copy
+    };
+    const int rowCount = rows();
+    int widestEstimate = 0;
+    int widest = 0;
+    for (int r = 1; r < rowCount; ++r) {
+        const QStringView cell = model_->cellView(r, col);
+        if (cell.isEmpty()) continue;
+        const int width = estimate(cell);
+        if (width < 0) widest = std::max(widest, measure(cell));
+        else widestEstimate = std::max(widestEstimate, width);
+    }
+    const int threshold = widestEstimate - std::max(4, widestEstimate / 10);
+    int measured = 0;
+    for (int r = 1; r < rowCount && measured < 256 && widestEstimate > 0; ++r) {
+        const QStringView cell = model_->cellView(r, col);
+        if (cell.isEmpty() || estimate(cell) < threshold) continue;
+        widest = std::max(widest, measure(cell));
+        ++measured;
+    }
+    return std::max(widest, widestEstimate);
+}
+
 void FlexGrid::autoSize(int firstCol, int lastCol)
 {
     checkCol(firstCol);
@@ -417,18 +458,10 @@ void FlexGrid::autoSize(int firstCol, int lastCol)
     const QFontMetrics headMetrics = header_->fontMetrics();
     const int cellPadding = 2 * (view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1) + 1;
     const int headPadding = 2 * view_->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header_) + 1;
-    const int rowCount = rows();
     for (int c = firstCol; c <= lastCol; ++c) {
-        const QStringView heading = model_->cellView(0, c);
-        int width = heading.isEmpty() ? 0 : headMetrics.horizontalAdvance(heading.toString()) + headPadding;
-        int widest = 0;
-        for (int r = 1; r < rowCount; ++r) {
-            const QStringView cell = model_->cellView(r, c);
-            if (cell.isEmpty()) continue;
-            // A view of the stored text, no copy.
-            widest = std::max(widest, cellMetrics.horizontalAdvance(
-                                          QString::fromRawData(cell.data(), cell.size())));
-        }
+        const QString heading = model_->cell(0, c);
+        int width = heading.isEmpty() ? 0 : headMetrics.horizontalAdvance(heading) + headPadding;
+        const int widest = widestCell(c, cellMetrics);
         if (widest > 0) width = std::max(width, widest + cellPadding);
         colWidth_[static_cast<size_t>(c)] = pixelsToTwips(width);
         applyColWidth(c);

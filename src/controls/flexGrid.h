@@ -20,6 +20,7 @@
 #include <map>
 #include <vector>
 
+class QFontMetrics;
 class QHeaderView;
 class QMouseEvent;
 class QTableView;
@@ -126,6 +127,7 @@ private:
     void applyLayout();
     void applyColWidth(int col);
     void applyHeaderHeight();
+    int widestCell(int col, const QFontMetrics& metrics) const;
     void updateDefaultRowHeight();
     void syncCurrent(bool scroll = false);
 

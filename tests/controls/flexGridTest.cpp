@@ -216,15 +216,18 @@ TEST_F(FlexGridTest, SizesAreTwipsAndSurviveReloads)
 
 TEST_F(FlexGridTest, AutoSizeFitsTheWidestText)
 {
-    fill("RNo|Name|Short", {"1\tA very much longer name than the heading\tx", "2\tB\ty"});
+    fill("RNo|Name|Short|桌名", {"1\tA very much longer name than the heading\tx\t一", "2\tB\ty\t外帶區貴賓包廂"});
+    for (int i = 0; i < 2000; ++i) grid.addItem("3\tWWWWWWWWWW\tz\t桌");  // many rows of equal estimate
     grid.setColWidth(2, 3000);
-    grid.autoSize(1, 2);
+    grid.autoSize(1, 3);
     const QFontMetrics metrics = grid.view()->fontMetrics();
-    const int longest = metrics.horizontalAdvance("A very much longer name than the heading");
-    EXPECT_GE(twipsToPixels(grid.colWidth(1)), longest);
-    EXPECT_LT(twipsToPixels(grid.colWidth(1)), longest + 30);
-    EXPECT_LT(grid.colWidth(2), 3000);  // narrowed to "Short"
-    EXPECT_GE(twipsToPixels(grid.colWidth(2)), metrics.horizontalAdvance("Short"));
+    for (const auto& [col, text] : {std::pair{1, QString("A very much longer name than the heading")},
+                                    {2, QString("Short")}, {3, QString("外帶區貴賓包廂")}}) {
+        SCOPED_TRACE(col);
+        const int width = twipsToPixels(grid.colWidth(col));
+        EXPECT_GE(width, metrics.horizontalAdvance(text));
+        EXPECT_LT(width, metrics.horizontalAdvance(text) + 30);
+    }
 }
 
 TEST_F(FlexGridTest, RedrawOffCollectsRowsIntoOneReset)
