@@ -38,6 +38,13 @@ inline constexpr long kErrObjectOpen = 3705;             // the connection is op
 inline constexpr long kErrProviderNotFound = 3706;       // unknown provider, or its driver is missing
 inline constexpr long kErrConnectionClosed = 3709;       // the connection is not open
 
+// A forward-only result set, standing on its first row when a statement returns it.
+// Dates: on ODBC servers date, time and timestamp columns arrive as QDate / QTime / QDateTime and
+// their type codes follow (133, 134, 135). SQLite columns hold text; their declared type decides:
+// DATETIME and TIMESTAMP give 135, DATE 133, TIME 134, and field() turns such a column's text into
+// a QDateTime / QDate. An expression without a declared type (MAX(CheckDate)) is text (200).
+// text() gives dates as "YYYY-MM-DD HH:MM:SS" (dates alone "YYYY-MM-DD"), the form the SQLite store
+// keeps, and SQLite's own text unchanged; it is the cheap path for reading many rows.
 class Recordset {
 public:
     Recordset();

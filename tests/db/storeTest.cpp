@@ -231,6 +231,11 @@ TEST_P(StoreTest, TransactionsCommitAndRollBack)
     gCNT->beginTrans();
     insert(QStringLiteral("kept"), QStringLiteral("2024/01/02"));
     gCNT->commitTrans();
+    // A command's pattern: roll back at the first failed statement; nothing of it stays.
+    gCNT->beginTrans();
+    insert(QStringLiteral("half"), QStringLiteral("2024/01/02"));
+    EXPECT_THROW(exec(QStringLiteral("UPDATE NoSuchTable SET x = 1")), RunError);
+    EXPECT_NO_THROW(gCNT->rollbackTrans());
     EXPECT_EQ(column(Statement(QStringLiteral("SELECT CheckNo FROM OCHECK"))), QStringList{QStringLiteral("kept")});
 }
 
