@@ -1,0 +1,270 @@
+// The workstation side of the store parameters: the customer display's port (opening and the line
+// reset faked at the platform seam), the POS id in the per-user store, and the platform pieces
+// under them (port names, the command runner, the settings store), plus HexDecode and Encrypt.
+#include "startup/storeParameters.h"
+
+#include "db/connection.h"
+#include "db/literals.h"
+#include "messages/errorLog.h"
+#include "platform/codePage.h"
+#include "platform/commandRunner.h"
+#include "platform/profile.h"
+#include "platform/serialPort.h"
+#include "platform/userSettings.h"
+#include "sampleStore.h"
+#include "support/programFolder.h"
+#include "support/scriptedPrompts.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace brevix {
+namespace {
+
+// Stands in for the serial devices and the system's line command.
+class FakePorts final : public PortOpener, public CommandRunner {
+public:
+    FakePorts()
+    {
+        previousOpener_ = SetPortOpenerForTests(this);
+        previousRunner_ = SetCommandRunnerForTests(this);
+    }
+    ~FakePorts() override
+    {
+        SetPortOpenerForTests(previousOpener_);
+        SetCommandRunnerForTests(previousRunner_);
+    }
+    bool canOpen(const QString& device) override
+    {
+        tried << device;
+        return openable.contains(device);
+    }
+    int run(const QString& program, const QStringList& arguments) override
+    {
+        commands << (QStringList{program} + arguments);
+        return exitCode;
+    }
+
+    QStringList openable, tried;
+    QList<QStringList> commands;
+    int exitCode = 0;
+
+private:
+    PortOpener* previousOpener_;
+    CommandRunner* previousRunner_;
+};
+
+class WorkstationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetUserSettingsFolderForTests(folder.file(QStringLiteral("settings")));
+        gIniFile = folder.iniPath();
+        gLogFile = folder.file(QStringLiteral("brevix.LOG"));
+        gErrFile = folder.file(QStringLiteral("brevix.ERR"));
+        sample::StoreSpec spec;
+        spec.day = QDate(2024, 12, 12);
+        spec.bills = 1;
+        spec.sqlitePath = folder.file(QStringLiteral("store.db"));
+        sample::createStore(spec);
+        ASSERT_TRUE(ConnectADO(QStringLiteral("Provider=SQLite;Data Source=") + spec.sqlitePath, gCNT));
+        basADODB_SetDBType();
+    }
+    void TearDown() override
+    {
+        gCNT.reset();
+        SetUserSettingsFolderForTests(QString());
+        gOpDate.clear();
+        gStoreParams = StoreParameters();
+    }
+
+    void setDisplay(const QString& type, const QString& port)
+    {
+        SaveSetting(kQormApp, QStringLiteral("CD"), QStringLiteral("CDtype"), type);
+        SaveSetting(kQormApp, QStringLiteral("CD"), QStringLiteral("CDport"), port);
+    }
+    QString activityLog() const { return FromCodePage(folder.readFile(QStringLiteral("brevix.LOG"))); }
+
+    test::TempProgramFolder folder;
+    test::ScriptedPrompts prompts;
+    FakePorts ports;
+};
+
+TEST_F(WorkstationTest, CustomerDisplayPortRules)
+{
+    const QStringList stty9600 = {QStringLiteral("9600"), QStringLiteral("-parenb"), QStringLiteral("cs8"), QStringLiteral("-cstopb")};
+    const auto stty = [&](const char* device) {
+        return QStringList{QStringLiteral("stty"), QStringLiteral("-F"), QLatin1String(device)} + stty9600;
+    };
+    struct Case {
+        QString type, port;
+        QStringList openable;
+        int exitCode;
+        QString wantType, wantPort;
+        QStringList wantTried;
+        QList<QStringList> wantCommands;
+        QString wantBox;
+        QString wantLog;
+    };
+    const QString onlyCom1To5 = QStringLiteral("(ResetComPort)只能重設COM1-COM5通訊埠");
+    const QString resetFailed = QStringLiteral("(ResetComPort)重設COM通訊埠失敗");
+    const Case cases[] = {
+        {"SCREEN", "COM1", {"/dev/ttyS0"}, 0, "SCREEN", "SCREEN", {}, {}, {}, {}},
+        {"", "COM1", {"/dev/ttyS0"}, 0, "", "", {}, {}, {}, {}},
+        {"VFD", "", {}, 0, "", "", {}, {}, {}, {}},
+        {"VFD", "com1", {"/dev/ttyS0"}, 0, "VFD", "com1", {}, {}, {}, {}},
+        {"VFD", "LPT1", {"/dev/lp0"}, 0, "VFD", "LPT1", {}, {}, {}, {}},
+        {"  VFD ", " COM2 ", {"/dev/ttyS1"}, 0, "VFD", "COM2", {"/dev/ttyS1"}, {stty("/dev/ttyS1")}, {}, {}},
+        {"VFD", "COM5", {"/dev/ttyS4"}, 1, "VFD", "COM5", {"/dev/ttyS4"}, {stty("/dev/ttyS4")}, {}, resetFailed},
+        {"VFD", "COM4", {}, 0, "VFD", "COM4", {"/dev/ttyS3"}, {}, {}, QStringLiteral("CD連接埠:COM4無法開啟")},
+        {"VFD", "COM7", {"/dev/ttyS6"}, 0, "VFD", "COM7", {"/dev/ttyS6"}, {}, onlyCom1To5, {}},
+        {"VFD", "COMX", {}, 0, "VFD", "COMX", {}, {}, {}, QStringLiteral("CD連接埠:COMX無法開啟")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(("type '" + c.type + "' port '" + c.port + "'").toStdString());
+        setDisplay(c.type, c.port);
+        ports.openable = c.openable;
+        ports.exitCode = c.exitCode;
+        ports.tried.clear();
+        ports.commands.clear();
+        prompts.boxes.clear();
+        if (!c.wantBox.isEmpty()) prompts.answerBox(MsgResult::OK);
+        QFile::remove(gLogFile);
+
+        fdQorm_InitQorm();
+
+        EXPECT_EQ(gStoreParams.CDtype, c.wantType);
+        EXPECT_EQ(gStoreParams.CDport, c.wantPort);
+        EXPECT_EQ(ports.tried, c.wantTried);
+        EXPECT_EQ(ports.commands, c.wantCommands);
+        EXPECT_EQ(prompts.boxTexts(), c.wantBox.isEmpty() ? QStringList() : QStringList{c.wantBox});
+        if (!c.wantBox.isEmpty()) EXPECT_EQ(prompts.boxes[0].icon, MsgIcon::Exclamation);
+        const QString log = activityLog();
+        if (c.wantLog.isEmpty())
+            EXPECT_TRUE(log.isEmpty()) << log.toStdString();
+        else
+            EXPECT_TRUE(log.endsWith(QStringLiteral(" => ") + c.wantLog + QStringLiteral("\r\n"))) << log.toStdString();
+        EXPECT_EQ(gOpDate, QStringLiteral("2024/12/12")) << "start-up goes on";
+    }
+}
+
+TEST_F(WorkstationTest, PosIdIsWrittenOnlyWhenEmpty)
+{
+    fdQorm_InitQorm();
+    EXPECT_EQ(gStoreParams.POSID, QStringLiteral("WS01"));
+    EXPECT_EQ(GetSetting(kQormApp, QStringLiteral("SYS"), QStringLiteral("POSID")), QStringLiteral("WS01"));
+
+    SaveSetting(kQormApp, QStringLiteral("SYS"), QStringLiteral("POSID"), QStringLiteral(" WS07 "));
+    fdQorm_InitQorm();
+    EXPECT_EQ(gStoreParams.POSID, QStringLiteral(" WS07 ")) << "read as it is, not trimmed";
+    EXPECT_EQ(GetSetting(kQormApp, QStringLiteral("SYS"), QStringLiteral("POSID")), QStringLiteral(" WS07 "));
+}
+
+TEST(SerialPorts, DeviceNames)
+{
+    const char* const cases[][2] = {
+        {"COM1", "/dev/ttyS0"}, {"com5", "/dev/ttyS4"}, {"COM10", "/dev/ttyS9"}, {"LPT1", "/dev/lp0"},
+        {"lpt3", "/dev/lp2"},   {"COM0", ""},           {"COM", ""},             {"COM1:", ""},
+        {"SCREEN", ""},         {"", ""},               {"AUX", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PortDevicePath(QLatin1String(c[0])), QLatin1String(c[1])) << c[0];
+
+    FakePorts ports;
+    ports.openable = {QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/lp1")};
+    EXPECT_TRUE(PortCanOpen(QStringLiteral("com1")));
+    EXPECT_TRUE(PortCanOpen(QStringLiteral("LPT2")));
+    EXPECT_FALSE(PortCanOpen(QStringLiteral("COM2")));
+    EXPECT_FALSE(PortCanOpen(QStringLiteral("SCREEN")));
+    EXPECT_EQ(ports.tried, (QStringList{QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/lp1"), QStringLiteral("/dev/ttyS1")}));
+}
+
+TEST(SerialPorts, RealDeviceOpening)
+{
+    // No stand-in: a port whose device is missing can't be opened.
+    EXPECT_FALSE(PortCanOpen(QStringLiteral("COM99")));
+    EXPECT_FALSE(PortCanOpen(QStringLiteral("LPT99")));
+}
+
+TEST(CommandRunner, RunsTheProgramWithItsArgumentsAsTheyAre)
+{
+    EXPECT_EQ(ShellWait(QStringLiteral("true"), {}), 0);
+    EXPECT_EQ(ShellWait(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exit 3")}), 3);
+    // No shell reads the arguments: "$HOME" arrives as the five characters.
+    EXPECT_EQ(ShellWait(QStringLiteral("test"), {QStringLiteral("$HOME"), QStringLiteral("="), QStringLiteral("$HOME")}), 0);
+    EXPECT_EQ(ShellWait(QStringLiteral("test"), {QStringLiteral("$HOME"), QStringLiteral("!="), QDir::homePath()}), 0);
+    EXPECT_EQ(ShellWait(QStringLiteral("no-such-program-brevix"), {}), kCommandStartFailed);
+    EXPECT_LT(kCommandStartFailed, 0);
+}
+
+TEST(CommandRunner, LetsEventsRunWhileItWaits)
+{
+    bool fired = false;
+    QTimer::singleShot(0, [&] { fired = true; });
+    EXPECT_EQ(ShellWait(QStringLiteral("sleep"), {QStringLiteral("0.3")}), 0);
+    EXPECT_TRUE(fired);
+}
+
+TEST(UserSettings, ValuesByApplicationSectionAndKey)
+{
+    test::TempProgramFolder folder;
+    SetUserSettingsFolderForTests(folder.path());
+    EXPECT_EQ(GetSetting(QStringLiteral("Qorm"), QStringLiteral("CD"), QStringLiteral("CDport")), QString());
+    EXPECT_EQ(GetSetting(QStringLiteral("Qorm"), QStringLiteral("CD"), QStringLiteral("CDport"), QStringLiteral("none")), QStringLiteral("none"));
+    SaveSetting(QStringLiteral("Qorm"), QStringLiteral("CD"), QStringLiteral("CDport"), QStringLiteral("COM1"));
+    SaveSetting(QStringLiteral("Qorm"), QStringLiteral("SYS"), QStringLiteral("CDport"), QStringLiteral("客顯, 1/2"));
+    SaveSetting(QStringLiteral("Other"), QStringLiteral("CD"), QStringLiteral("CDport"), QStringLiteral("COM3"));
+    EXPECT_EQ(GetSetting(QStringLiteral("Qorm"), QStringLiteral("CD"), QStringLiteral("CDport")), QStringLiteral("COM1"));
+    EXPECT_EQ(GetSetting(QStringLiteral("Qorm"), QStringLiteral("SYS"), QStringLiteral("CDport")), QStringLiteral("客顯, 1/2"));
+    EXPECT_EQ(GetSetting(QStringLiteral("Other"), QStringLiteral("CD"), QStringLiteral("CDport")), QStringLiteral("COM3"));
+    SetUserSettingsFolderForTests(QString());
+}
+
+TEST(BatchKey, HexDecode)
+{
+    struct Case {
+        const char* text;
+        QString decoded;
+    };
+    const Case cases[] = {
+        {"41", QStringLiteral("A")},   {"4", QString()},   {"", QString()},
+        {"414243", QStringLiteral("ABC")}, {"4a6B", QStringLiteral("Jk")}, {"41424", QStringLiteral("AB")},
+        {"4G", QString(QChar(4))},     {"G4", QString(QChar(0))},
+    };
+    for (const Case& c : cases) EXPECT_EQ(HexDecode(QLatin1String(c.text)), c.decoded) << c.text;
+    QString all;
+    for (int code = 0; code < 256; ++code) all += QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0'));
+    const QString decoded = HexDecode(all);
+    ASSERT_EQ(decoded.size(), 256);
+    for (int code = 0; code < 256; ++code) EXPECT_EQ(decoded[code].unicode(), code);
+}
+
+TEST(BatchKey, EncryptRoundTrips)
+{
+    EXPECT_EQ(Encrypt(QStringLiteral("A"), QStringLiteral("MOLV")), QString(QChar(0x41 ^ 0x4D)));
+    EXPECT_EQ(Encrypt(QStringLiteral("AAAAA"), QStringLiteral("MO")),
+              QString::fromLatin1("\x0C\x0E\x0C\x0E\x0C"));
+    for (const QString& text : {QStringLiteral(""), QStringLiteral("MOLV"), QStringLiteral("batch 0042 key"), QStringLiteral("卡號")})
+        for (const QString& key : {QStringLiteral("MOLV"), QStringLiteral("x"), QStringLiteral("a much longer key")}) {
+            const QString once = Encrypt(text, key);
+            EXPECT_EQ(once.size(), text.size());
+            EXPECT_EQ(Encrypt(once, key), text) << text.toStdString() << " / " << key.toStdString();
+        }
+}
+
+TEST(BatchKey, EncryptWithAnEmptyKeyIsReported)
+{
+    test::TempProgramFolder folder;
+    test::ScriptedPrompts prompts;
+    gErrFile = folder.file(QStringLiteral("brevix.ERR"));
+    prompts.answerBox(MsgResult::OK);
+    EXPECT_EQ(Encrypt(QStringLiteral("text"), QString()), QString());
+    ASSERT_EQ(prompts.boxes.size(), 1u);
+    EXPECT_TRUE(prompts.boxes[0].text.contains(QStringLiteral("(Encrypt)")));
+    EXPECT_TRUE(FromCodePage(folder.readFile(QStringLiteral("brevix.ERR"))).contains(QStringLiteral("(Encrypt)")));
+    gErrFile.clear();
+}
+
+}  // namespace
+}  // namespace brevix
