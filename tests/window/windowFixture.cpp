@@ -1,0 +1,160 @@
+#include "window/windowFixture.h"
+
+#include "support/pgDatabase.h"
+
+#include "controls/flexGrid.h"
+#include "db/connection.h"
+#include "db/literals.h"
+#include "messages/errorLog.h"
+#include "messages/users.h"
+#include "platform/codePage.h"
+#include "platform/profile.h"
+
+#include <QFile>
+
+namespace brevix::test::mainwindow {
+
+std::string StoreKindName(const ::testing::TestParamInfo<StoreKind>& info)
+{
+    return info.param == StoreKind::SQLite ? "SQLite" : "PostgreSQL";
+}
+
+// Globals the tests set, put back afterwards.
+struct MainWindowTest::Saved {
+    QString iniFile = gIniFile, errFile = gErrFile, logFile = gLogFile;
+    QString userId = gUserID, wsId = gWSID, opDate = gOpDate;
+    QString calendar = gCalendar, dateSep = gDateSep, dateDelim = gSqlDateDelim;
+    QString sqlNow = gSqlNow, sqlWild = gSqlWild, dbName = gDBName, connStr = gConnStr;
+};
+
+MainWindowTest::MainWindowTest() : saved_(std::make_unique<Saved>())
+{
+    gIniFile = folder.iniPath();
+    gErrFile = folder.file(QStringLiteral("brevix.ERR"));
+    gLogFile = folder.file(QStringLiteral("brevix.LOG"));
+    gUserID = QStringLiteral("mgr01");
+    gWSID = QStringLiteral("BACKOFFICE");
+    gCalendar = QStringLiteral("YYYY/MM/DD");
+    gDateSep = QStringLiteral("/");
+    gSqlDateDelim = QStringLiteral("'");
+    gOpDate.clear();
+    prompts.setNow(QDateTime(kBillDay, QTime(10, 15)));
+}
+
+MainWindowTest::~MainWindowTest()
+{
+    window.reset();
+    gCNT.reset();   // before the test database goes
+    pg.reset();
+    gIniFile = saved_->iniFile;
+    gErrFile = saved_->errFile;
+    gLogFile = saved_->logFile;
+    gUserID = saved_->userId;
+    gWSID = saved_->wsId;
+    gOpDate = saved_->opDate;
+    gCalendar = saved_->calendar;
+    gDateSep = saved_->dateSep;
+    gSqlDateDelim = saved_->dateDelim;
+    gSqlNow = saved_->sqlNow;
+    gSqlWild = saved_->sqlWild;
+    gDBName = saved_->dbName;
+    gConnStr = saved_->connStr;
+}
+
+bool MainWindowTest::openStore(StoreKind kind, int bills)
+{
+    sample::FolderSpec spec;
+    spec.folder = folder.path();
+    spec.store.day = kBillDay;
+    spec.store.bills = bills;
+    spec.store.neighbourBills = 2;
+    if (kind == StoreKind::PostgreSQL) {
+        pg = std::make_unique<PgDatabase>();
+        if (!pg->isReady()) {
+            ADD_FAILURE() << "no test database";
+            return false;
+        }
+        spec.odbc = pg->odbcString();
+    }
+    try {
+        summary = sample::createProgramFolder(spec);
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "sample store: " << e.what();
+        return false;
+    }
+    connect();
+    if (!gCNT || !gCNT->isOpen()) {
+        ADD_FAILURE() << "the store did not open";
+        return false;
+    }
+    gOpDate = kBillDay.toString(QStringLiteral("yyyy/MM/dd"));
+    return true;
+}
+
+void MainWindowTest::writeSettingsOnly(const QMap<QString, QString>& param)
+{
+    sample::writeCatalogue(folder.file(QStringLiteral("KVMSG.MDB")));
+    QByteArray text = "[PARAM]\r\n";
+    for (auto it = param.begin(); it != param.end(); ++it)
+        text += ToCodePage(it.key() + QLatin1Char('=') + it.value()) + "\r\n";
+    folder.writeFile(QStringLiteral("brevix.ini"), text);
+}
+
+void MainWindowTest::connect()
+{
+    basADODB_InitINIgCNT();
+}
+
+fmBrevix& MainWindowTest::showWindow()
+{
+    window = std::make_unique<fmBrevix>();
+    window->Show();
+    return *window;
+}
+
+void MainWindowTest::exec(const QString& sql)
+{
+    ASSERT_TRUE(gCNT);
+    try {
+        gCNT->execute(sql);
+    } catch (const RunError& e) {
+        FAIL() << sql.toStdString() << ": " << e.description().toStdString();
+    }
+}
+
+QStringList MainWindowTest::column(const QString& sql)
+{
+    QStringList values;
+    if (!gCNT) {
+        ADD_FAILURE() << "no connection";
+        return values;
+    }
+    try {
+        Recordset rs = gCNT->execute(sql);
+        for (; !rs.eof(); rs.moveNext()) values << rs.text(0);
+    } catch (const RunError& e) {
+        ADD_FAILURE() << sql.toStdString() << ": " << e.description().toStdString();
+    }
+    return values;
+}
+
+QStringList MainWindowTest::columnTexts(const FlexGrid& grid, int col)
+{
+    QStringList texts;
+    for (int row = 1; row < grid.rows(); ++row) texts << grid.textMatrix(row, col);
+    return texts;
+}
+
+QString MainWindowTest::errorLog() const
+{
+    QFile file(gErrFile);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return FromCodePage(file.readAll());
+}
+
+void MainWindowStoreTest::SetUp()
+{
+    if (GetParam() == StoreKind::PostgreSQL) BREVIX_REQUIRE_PG();
+}
+
+}  // namespace brevix::test::mainwindow
