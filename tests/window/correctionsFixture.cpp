@@ -1,0 +1,456 @@
+#include "correctionsFixture.h"
+
+#include "support/pgDatabase.h"
+
+#include "controls/elasticPanel.h"
+#include "controls/flexGrid.h"
+#include "controls/indexTab.h"
+#include "db/connection.h"
+#include "db/literals.h"
+#include "messages/errorLog.h"
+#include "messages/users.h"
+#include "sampleStore.h"
+
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+#include <ostream>
+#include <sstream>
+
+namespace brevix::test {
+
+std::string BackendName(Backend backend) { return backend == Backend::SQLite ? "SQLite" : "PostgreSQL"; }
+
+// ---------------------------------------------------------------------------------------------
+// StatusRecorder
+
+StatusRecorder::StatusRecorder(ScriptedPrompts& script) : script_(script) { previous_ = setPrompts(this); }
+StatusRecorder::~StatusRecorder() { setPrompts(previous_); }
+
+MsgResult StatusRecorder::messageBox(const QString& text, const QString& caption, MsgIcon icon, MsgButtons buttons)
+{
+    return script_.messageBox(text, caption, icon, buttons);
+}
+
+QString StatusRecorder::inputBox(const QString& prompt, const QString& title, const QString& defaultText, bool masked)
+{
+    return script_.inputBox(prompt, title, defaultText, masked);
+}
+
+void StatusRecorder::beep() { script_.beep(); }
+
+QString StatusRecorder::openFileDialog(const QString& folder, const QString& filter)
+{
+    return script_.openFileDialog(folder, filter);
+}
+
+QDateTime StatusRecorder::now() { return script_.now(); }
+
+void StatusRecorder::sleep(int ms)
+{
+    script_.sleep(ms);
+    if (window) {
+        messages << window->elaMsg->caption();
+        nextBillBox << window->txtNoNext->text();
+    }
+    if (onPause) onPause();
+}
+
+void StatusRecorder::endProcess(int exitCode) { script_.endProcess(exitCode); }
+
+// ---------------------------------------------------------------------------------------------
+// Dumps
+
+int TableDump::column(const QString& name) const
+{
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns.at(i).compare(name, Qt::CaseInsensitive) == 0) return i;
+    ADD_FAILURE() << "no column " << name.toStdString();
+    return -1;
+}
+
+void PrintTo(const TableDump& dump, std::ostream* os)
+{
+    *os << dump.columns.join(QLatin1Char('|')).toStdString() << "\n";
+    for (const QStringList& row : dump.rows) *os << "  " << row.join(QLatin1Char('|')).toStdString() << "\n";
+}
+
+void PrintTo(const AuditRow& row, std::ostream* os)
+{
+    *os << "{" << row.userId.toStdString() << ", " << row.loginWs.toStdString() << ", " << row.progId.toStdString()
+        << ", " << row.actionId.toStdString() << ", " << row.logMsg.toStdString()
+        << (row.hasFileDate ? ", stamped}" : ", no FileDate}");
+}
+
+namespace {
+void SortRows(TableDump& table)
+{
+    std::sort(table.rows.begin(), table.rows.end(),
+              [](const QStringList& a, const QStringList& b) { return a.join(QChar(0x1f)) < b.join(QChar(0x1f)); });
+}
+}  // namespace
+
+QString DayText(const QDate& day) { return day.toString(QStringLiteral("yyyy-MM-dd 00:00:00")); }
+
+QString Cell(const TableDump& table, const QStringList& row, const QString& column)
+{
+    const int i = table.column(column);
+    return i < 0 ? QString() : row.at(i);
+}
+
+RowTest Where(const QString& column, const QString& value)
+{
+    return [=](const TableDump& t, const QStringList& row) { return Cell(t, row, column) == value; };
+}
+
+RowTest Where(const QString& column1, const QString& value1, const QString& column2, const QString& value2)
+{
+    return [=](const TableDump& t, const QStringList& row) {
+        return Cell(t, row, column1) == value1 && Cell(t, row, column2) == value2;
+    };
+}
+
+void RemoveRows(StoreDump& dump, const QString& table, const RowTest& where)
+{
+    TableDump& t = dump[table];
+    t.rows.removeIf([&](const QStringList& row) { return where(t, row); });
+}
+
+void ChangeRows(StoreDump& dump, const QString& table, const RowTest& where, const QMap<QString, QString>& set)
+{
+    TableDump& t = dump[table];
+    for (QStringList& row : t.rows) {
+        if (!where(t, row)) continue;
+        for (auto it = set.begin(); it != set.end(); ++it) row[t.column(it.key())] = it.value();
+    }
+    SortRows(t);
+}
+
+void AddAudit(StoreDump& dump, const AuditRow& audit)
+{
+    TableDump& t = dump[QStringLiteral("xxAPLOG")];
+    QStringList row;
+    for (const QString& column : t.columns) {
+        const QString c = column.toLower();
+        row << (c == QLatin1String("userid")     ? audit.userId
+                : c == QLatin1String("loginws")  ? audit.loginWs
+                : c == QLatin1String("progid")   ? audit.progId
+                : c == QLatin1String("actionid") ? audit.actionId
+                : c == QLatin1String("logmsg")   ? audit.logMsg
+                : c == QLatin1String("filedate") ? QStringLiteral("<stamped>")
+                                                 : QStringLiteral("<null>"));
+    }
+    t.rows << row;
+    SortRows(t);
+}
+
+::testing::AssertionResult SameStore(const StoreDump& expected, const StoreDump& actual)
+{
+    if (expected.keys() != actual.keys()) return ::testing::AssertionFailure() << "different tables";
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        const TableDump& a = actual.value(it.key());
+        if (it.value() == a) continue;
+        std::ostringstream os;
+        os << "table " << it.key().toStdString() << " differs\nexpected:\n";
+        PrintTo(it.value(), &os);
+        os << "actual:\n";
+        PrintTo(a, &os);
+        return ::testing::AssertionFailure() << os.str();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Row builders
+
+namespace {
+QVariant Midnight(const QDate& day) { return QDateTime(day, QTime(0, 0)); }
+const QString kComma = QStringLiteral(", ");
+}  // namespace
+
+Statement InsertBill(const QString& checkNo, const QDate& day, int rno)
+{
+    return Statement(QStringLiteral("INSERT INTO OCHECK (CheckNo, CheckDate, RNo, CheckAmt, PayType) VALUES ("))
+        .text(checkNo).sql(kComma).date(Midnight(day)).sql(kComma).number(rno)
+        .sql(QStringLiteral(", 500, ")).text(QStringLiteral("現金")).sql(QStringLiteral(")"));
+}
+
+Statement InsertOrder(const QString& pid, int seq, const QString& tblName, const QString& areaNo,
+                      const QString& tblNo, const QString& checkNo, const QDate& day, int rno)
+{
+    return Statement(QStringLiteral("INSERT INTO ORDERH (OrderDate, OrderPID, TblSeq, TblName, AreaNo, TblNo, CheckNo, "
+                                    "RNo, OrderAmt) VALUES ("))
+        .date(Midnight(day)).sql(kComma).text(pid).sql(kComma).number(seq).sql(kComma).text(tblName).sql(kComma)
+        .text(areaNo).sql(kComma).text(tblNo).sql(kComma).text(checkNo).sql(kComma).number(rno)
+        .sql(QStringLiteral(", 250)"));
+}
+
+Statement InsertItem(const QString& refCheckNo, const QString& pid, int seq, int itemSeq, const QDate& day)
+{
+    return Statement(QStringLiteral("INSERT INTO ORDERI (RefCheckNo, OrderDate, OrderPID, TblSeq, ItemSeq, ProdID, "
+                                    "Qty, Price, ItemAmt) VALUES ("))
+        .text(refCheckNo).sql(kComma).date(Midnight(day)).sql(kComma).text(pid).sql(kComma).number(seq).sql(kComma)
+        .number(itemSeq).sql(QStringLiteral(", 'P001', 1, 125, 125)"));
+}
+
+Statement InsertInvoice(const QString& invNo, const QString& checkNo, const QDate& day)
+{
+    return Statement(QStringLiteral("INSERT INTO INVOICE (InvNo, InvDate, CheckNo, InvAmt) VALUES ("))
+        .text(invNo).sql(kComma).date(Midnight(day)).sql(kComma).text(checkNo).sql(QStringLiteral(", 500)"));
+}
+
+Statement InsertNumber(const QString& code, const QDate& day, int next)
+{
+    return Statement(QStringLiteral("INSERT INTO xxNo (NoCode, NoBy, NoNext) VALUES ("))
+        .text(code).sql(kComma).text(day.toString(QStringLiteral("yyyyMMdd"))).sql(kComma).number(next)
+        .sql(QStringLiteral(")"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// StoreWindow
+
+StoreWindow::~StoreWindow()
+{
+    window_.reset();
+    recorder_.reset();
+    script_.reset();
+    gCNT.reset();
+}
+
+bool StoreWindow::open(Backend backend)
+{
+    backend_ = backend;
+    gErrFile = folder_.file(QStringLiteral("brevix.ERR"));
+    gLogFile = folder_.file(QStringLiteral("brevix.LOG"));
+    gUserID = QStringLiteral("mgr");
+    gWSID = QStringLiteral("WS01");
+    gCalendar = QStringLiteral("YYYY/MM/DD");
+    gDateSep = QStringLiteral("/");
+
+    sample::StoreSpec spec;
+    spec.day = kDay;
+    spec.bills = 5;
+    spec.neighbourBills = 2;
+    spec.seed = 11;
+    QString connection;
+    if (backend == Backend::PostgreSQL) {
+        pg_ = std::make_unique<PgDatabase>();
+        if (!pg_->isReady()) {
+            ADD_FAILURE() << "no database on the PostgreSQL test server";
+            return false;
+        }
+        spec.odbc = pg_->odbcString();
+        connection = pg_->connectionString();
+    } else {
+        spec.sqlitePath = folder_.file(QStringLiteral("store.db"));
+        connection = QStringLiteral("Provider=SQLite;Data Source=") + spec.sqlitePath;
+    }
+    try {
+        sample::createStore(spec);
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "sample store: " << e.what();
+        return false;
+    }
+    if (!ConnectADO(connection, gCNT)) {
+        ADD_FAILURE() << "cannot open the store: " << errorLog().toStdString();
+        return false;
+    }
+    basADODB_SetDBType();
+    addRows();
+    gOpDate = kDay.toString(QStringLiteral("yyyy/MM/dd"));
+
+    script_ = std::make_unique<ScriptedPrompts>();
+    recorder_ = std::make_unique<StatusRecorder>(*script_);
+    window_ = std::make_unique<fmBrevix>();
+    recorder_->window = window_.get();
+    window_->Show();
+    forgetPrompts();
+    return !::testing::Test::HasFailure();
+}
+
+void StoreWindow::addRows()
+{
+    const QString bills[][2] = {
+        {QStringLiteral("A240102950"), QString()},
+        {QStringLiteral("A240102960"), QStringLiteral("S-1")},
+        {QStringLiteral("O'B0102001"), QStringLiteral("S-2")},
+        {QStringLiteral("A240102970"), QString()},
+    };
+    int rno = 900;
+    for (const auto& [bill, order] : bills) {
+        exec(InsertBill(bill, kDay, ++rno));
+        if (order.isEmpty()) continue;
+        const int seq = order.right(1).toInt();
+        exec(InsertOrder(order, seq, QStringLiteral("S"), QStringLiteral("01"), QStringLiteral("40"), bill, kDay, ++rno));
+        exec(InsertItem(bill, order, seq, 1, kDay));
+        exec(InsertItem(bill, order, seq, 2, kDay));
+        exec(InsertInvoice(QStringLiteral("ZZ0000") + QString::number(rno), bill, kDay));
+    }
+    exec(InsertBill(QStringLiteral("A240102990"), kOtherDay, ++rno));
+
+    struct Order {
+        const char* pid;
+        int seq;
+        const char* table;
+        const char* area;
+        const char* no;
+        QDate day;
+        int items;
+    };
+    const Order orders[] = {
+        {"T-5", 5, "T", "03", "12", kDay, 2},      {"T-7", 7, "T", "03", "12", kDay, 2},
+        {"T-8", 8, "T", "03", "12", kDay, 0},      {"T-9", 9, "T", "03", "12", kOtherDay, 1},
+        {"U-05", 5, "U", "95", "3", kDay, 1},      {"W-1", 1, "W", "02", "0", kDay, 1},
+    };
+    const QString owner = QStringLiteral("A240102970");
+    for (const Order& o : orders) {
+        exec(InsertOrder(QLatin1String(o.pid), o.seq, QLatin1String(o.table), QLatin1String(o.area),
+                         QLatin1String(o.no), owner, o.day, ++rno));
+        for (int i = 1; i <= o.items; ++i) exec(InsertItem(owner, QLatin1String(o.pid), o.seq, i, o.day));
+    }
+
+    const char* codes[] = {"0312", "9500", "0100"};
+    for (const QDate& day : {kDay, kOtherDay}) {
+        exec(Statement(QStringLiteral("DELETE FROM xxNo WHERE NoBy = ")).text(day.toString(QStringLiteral("yyyyMMdd")))
+                 .sql(QStringLiteral(" AND NoCode <> 'CK'")));
+        for (int i = 0; i < 3; ++i)
+            exec(InsertNumber(QLatin1String(codes[i]), day, (day == kDay ? 40 : 50) + i));
+    }
+}
+
+void StoreWindow::exec(const Statement& statement)
+{
+    try {
+        gCNT->execute(statement);
+    } catch (const RunError& e) {
+        ADD_FAILURE() << statement.literal().toStdString() << ": " << e.description().toStdString();
+    }
+}
+
+void StoreWindow::exec(const QString& sql)
+{
+    try {
+        gCNT->execute(sql);
+    } catch (const RunError& e) {
+        ADD_FAILURE() << sql.toStdString() << ": " << e.description().toStdString();
+    }
+}
+
+QStringList StoreWindow::column(const Statement& query)
+{
+    QStringList out;
+    try {
+        Recordset rs = gCNT->execute(query);
+        for (; !rs.eof(); rs.moveNext()) out << rs.text(0);
+        rs.close();
+    } catch (const RunError& e) {
+        ADD_FAILURE() << query.literal().toStdString() << ": " << e.description().toStdString();
+    }
+    return out;
+}
+
+int StoreWindow::count(const Statement& query)
+{
+    const QStringList values = column(query);
+    return values.isEmpty() ? -1 : values.first().toInt();
+}
+
+StoreDump StoreWindow::dump()
+{
+    StoreDump out;
+    for (const QString& table : sample::tableNames()) {
+        TableDump t;
+        QSqlQuery q(gCNT->database());
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT * FROM ") + table)) {
+            ADD_FAILURE() << "cannot dump " << table.toStdString();
+            continue;
+        }
+        const QSqlRecord record = q.record();
+        for (int i = 0; i < record.count(); ++i) t.columns << record.fieldName(i);
+        const bool audit = table.compare(QLatin1String("xxAPLOG"), Qt::CaseInsensitive) == 0;
+        while (q.next()) {
+            QStringList row;
+            for (int i = 0; i < record.count(); ++i) {
+                const QVariant v = q.value(i);
+                // The audit row's time stamp is the server's clock; it only has to be there.
+                if (audit && t.columns.at(i).compare(QLatin1String("FileDate"), Qt::CaseInsensitive) == 0)
+                    row << (v.isNull() ? QStringLiteral("<null>") : QStringLiteral("<stamped>"));
+                else if (v.isNull())
+                    row << QStringLiteral("<null>");
+                else if (v.typeId() == QMetaType::QDateTime)
+                    row << v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                else
+                    row << v.toString();
+            }
+            t.rows << row;
+        }
+        SortRows(t);
+        out.insert(table, t);
+    }
+    return out;
+}
+
+std::vector<AuditRow> StoreWindow::audit()
+{
+    std::vector<AuditRow> out;
+    QSqlQuery q(gCNT->database());
+    if (!q.exec(QStringLiteral("SELECT UserID, LoginWS, ProgID, ActionID, LogMsg, FileDate FROM xxAPLOG"))) {
+        ADD_FAILURE() << "cannot read xxAPLOG";
+        return out;
+    }
+    while (q.next())
+        out.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                       q.value(4).toString(), !q.value(5).isNull()});
+    return out;
+}
+
+QString StoreWindow::errorLog() const { return QString::fromUtf8(folder_.readFile(QStringLiteral("brevix.ERR"))); }
+
+void StoreWindow::injectFailure(const QString& table, const QString& event)
+{
+    if (backend_ == Backend::SQLite) {
+        exec(QStringLiteral("CREATE TRIGGER injected_%1 BEFORE %2 ON %1 BEGIN SELECT RAISE(ABORT, 'injected'); END")
+                 .arg(table, event));
+        return;
+    }
+    exec(QStringLiteral("CREATE OR REPLACE FUNCTION injected() RETURNS trigger LANGUAGE plpgsql AS "
+                        "'BEGIN RAISE EXCEPTION ''injected''; END'"));
+    exec(QStringLiteral("CREATE TRIGGER injected_%1 BEFORE %2 ON %1 FOR EACH ROW EXECUTE FUNCTION injected()")
+             .arg(table, event));
+}
+
+bool StoreWindow::selectRow(FlexGrid& grid, int col, const QString& text)
+{
+    for (int r = 1; r < grid.rows(); ++r) {
+        if (grid.textMatrix(r, col) == text) {
+            grid.setRow(r);
+            return true;
+        }
+    }
+    return false;
+}
+
+QStringList StoreWindow::columnTexts(const FlexGrid& grid, int col)
+{
+    QStringList out;
+    for (int r = 1; r < grid.rows(); ++r) out << grid.textMatrix(r, col);
+    return out;
+}
+
+void StoreWindow::showOrders()
+{
+    window_->tabPage->setCurrentIndex(1);
+    forgetPrompts();
+}
+
+void StoreWindow::forgetPrompts()
+{
+    script_->boxes.clear();
+    script_->inputs.clear();
+    recorder_->messages.clear();
+    recorder_->nextBillBox.clear();
+}
+
+}  // namespace brevix::test

@@ -1,0 +1,158 @@
+#pragma once
+// A store and the main window for the correction command tests, on SQLite or on the PostgreSQL
+// test server. The store is a small generated business day (kDay) with a few rows of our own:
+//
+//   bills   A240102950  no orders, items or invoices
+//           A240102960  orders S-1 (2 items); one invoice
+//           O'B0102001  order S-2 (2 items); one invoice
+//           A240102970  the orders of tables T, U and W below
+//           A240102990  on kOtherDay, with the prefix of kDay's bills
+//   orders  T (area 03, table 12, code 0312): T-5 (2 items), T-7 (2 items), T-8 (none) on kDay;
+//             T-9 (1 item) on kOtherDay
+//           U (area 95, table 3, code 9500): U-05 (1 item)
+//           W (area 02, table 0, code 0100): W-1 (1 item)
+//   xxNo    kDay's rows of 0312, 9500 and 0100 with NoNext 40, 41, 42, and the same codes on
+//           kOtherDay with 50, 51, 52; the generated "CK" row of kDay (NoNext 6).
+#include "support/programFolder.h"
+#include "support/scriptedPrompts.h"
+
+#include "db/statement.h"
+#include "window/fmBrevix.h"
+
+#include <QDate>
+#include <QMap>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <gtest/gtest.h>
+
+namespace brevix {
+class FlexGrid;
+class StatusPanel;
+}
+
+namespace brevix::test {
+
+class PgDatabase;
+
+enum class Backend { SQLite, PostgreSQL };
+std::string BackendName(Backend backend);
+
+inline const QDate kDay(2024, 1, 2);
+inline const QDate kOtherDay(2024, 1, 3);
+
+// Stands between the commands and the scripted prompts: at each pause of the status line (one
+// per message shown) it records the message panel's text and the next-bill-number box, and runs
+// onPause when one is set.
+class StatusRecorder final : public Prompts {
+public:
+    explicit StatusRecorder(ScriptedPrompts& script);
+    ~StatusRecorder() override;
+
+    MsgResult messageBox(const QString& text, const QString& caption, MsgIcon icon, MsgButtons buttons) override;
+    QString inputBox(const QString& prompt, const QString& title, const QString& defaultText, bool masked) override;
+    void beep() override;
+    QString openFileDialog(const QString& folder, const QString& filter) override;
+    QDateTime now() override;
+    void sleep(int ms) override;
+    void endProcess(int exitCode) override;
+
+    fmBrevix* window = nullptr;
+    QStringList messages;        // the panel's text at each pause
+    QStringList nextBillBox;     // txtNoNext at each pause
+    std::function<void()> onPause;
+
+private:
+    ScriptedPrompts& script_;
+    Prompts* previous_ = nullptr;
+};
+
+// Every table of the store: its column names and its rows (each row its values as texts), rows
+// sorted, so that two dumps compare equal exactly when the tables hold the same rows.
+struct TableDump {
+    QStringList columns;
+    QList<QStringList> rows;
+    int column(const QString& name) const;   // index of a column, by name in any letter case
+    bool operator==(const TableDump& other) const = default;
+};
+using StoreDump = QMap<QString, TableDump>;
+void PrintTo(const TableDump& dump, std::ostream* os);
+
+// One audit row without its time stamp.
+struct AuditRow {
+    QString userId, loginWs, progId, actionId, logMsg;
+    bool hasFileDate = false;
+    bool operator==(const AuditRow& other) const = default;
+};
+void PrintTo(const AuditRow& row, std::ostream* os);
+
+// Expected changes, applied to a dump taken before a command.
+using RowTest = std::function<bool(const TableDump&, const QStringList&)>;
+QString Cell(const TableDump& table, const QStringList& row, const QString& column);
+RowTest Where(const QString& column, const QString& value);
+RowTest Where(const QString& column1, const QString& value1, const QString& column2, const QString& value2);
+void RemoveRows(StoreDump& dump, const QString& table, const RowTest& where);
+void ChangeRows(StoreDump& dump, const QString& table, const RowTest& where, const QMap<QString, QString>& set);
+void AddAudit(StoreDump& dump, const AuditRow& row);
+// Equal dumps, or the first table that differs with both versions of it.
+::testing::AssertionResult SameStore(const StoreDump& expected, const StoreDump& actual);
+// The dump text of a business day (date columns).
+QString DayText(const QDate& day);
+
+class StoreWindow {
+public:
+    StoreWindow() = default;
+    ~StoreWindow();
+
+    // Builds the store and opens the window on kDay; false (with a test failure) when it could not.
+    bool open(Backend backend);
+
+    fmBrevix& window() { return *window_; }
+    ScriptedPrompts& script() { return *script_; }
+    StatusRecorder& recorder() { return *recorder_; }
+    const TempProgramFolder& folder() const { return folder_; }
+    Backend backend() const { return backend_; }
+
+    // Runs a statement on the store (test set-up); fails the test when it fails.
+    void exec(const Statement& statement);
+    void exec(const QString& sql);
+    QStringList column(const Statement& query);   // first column of every row, as text
+    int count(const Statement& query);            // first column of the first row as a number
+
+    StoreDump dump();                 // every table, the audit table without its time stamp
+    std::vector<AuditRow> audit();    // rows of xxAPLOG in the order written
+    QString errorLog() const;         // the error log file
+
+    // Makes a trigger raise on event ("UPDATE", "DELETE" or "INSERT") of table.
+    void injectFailure(const QString& table, const QString& event);
+
+    // Makes the row whose cell in column col holds text the current row of grid; false when none does.
+    static bool selectRow(FlexGrid& grid, int col, const QString& text);
+    static QStringList columnTexts(const FlexGrid& grid, int col);   // data rows only
+    // Shows the order page (which loads the order list).
+    void showOrders();
+
+    // Forgets the boxes, inputs and status messages recorded so far.
+    void forgetPrompts();
+
+private:
+    void addRows();
+
+    Backend backend_ = Backend::SQLite;
+    TempProgramFolder folder_;
+    std::unique_ptr<PgDatabase> pg_;
+    std::unique_ptr<ScriptedPrompts> script_;
+    std::unique_ptr<StatusRecorder> recorder_;
+    std::unique_ptr<fmBrevix> window_;
+};
+
+// Row builders for the store's own rows.
+Statement InsertBill(const QString& checkNo, const QDate& day, int rno);
+Statement InsertOrder(const QString& pid, int seq, const QString& tblName, const QString& areaNo,
+                      const QString& tblNo, const QString& checkNo, const QDate& day, int rno);
+Statement InsertItem(const QString& refCheckNo, const QString& pid, int seq, int itemSeq, const QDate& day);
+Statement InsertInvoice(const QString& invNo, const QString& checkNo, const QDate& day);
+Statement InsertNumber(const QString& code, const QDate& day, int next);
+
+}  // namespace brevix::test
