@@ -4,6 +4,7 @@
 #include "controls/flexGrid.h"
 #include "controls/indexTab.h"
 #include "controls/twips.h"
+#include "controls/wrappingButton.h"
 #include "db/connection.h"
 #include "db/literals.h"
 #include "db/statement.h"
@@ -67,7 +68,7 @@ QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, 
 QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, int left, int top,
                         int width, int height)
 {
-    auto* button = place(new QPushButton(caption, parent), name, left, top, width, height);
+    auto* button = place(new WrappingButton(caption, parent), name, left, top, width, height);
     button->setAutoDefault(false);
     return button;
 }
