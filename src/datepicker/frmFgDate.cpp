@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTableView>
 
 namespace brevix {
 
@@ -180,6 +181,14 @@ void frmFgDate::buildControls()
     fgCal->setRows(kCalendarRows);
     fgCal->setCols(kCalendarCols);
     placeTwips(fgCal, 30, 570, 6975, 4455);
+    // The month fills the grid: seven columns of a seventh of its width and the week rows of its
+    // height overrun the inside of its border by a pixel or two. Without scroll bars, and scrolled
+    // by pixels rather than by whole rows and columns, selecting a day never pages the month out
+    // of sight.
+    fgCal->view()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fgCal->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fgCal->view()->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    fgCal->view()->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
 
     connect(imgPrev, &PictureButton::clicked, this, &frmFgDate::imgPrev_Click);
     connect(imgNext, &PictureButton::clicked, this, &frmFgDate::imgNext_Click);
