@@ -75,7 +75,8 @@ QString QtPrompts::inputBox(const QString& prompt, const QString& title, const Q
 {
     QInputDialog dialog(QApplication::activeWindow());
     dialog.setInputMode(QInputDialog::TextInput);
-    dialog.setWindowTitle(title);
+    // A box without a title of its own carries the application's title, as the message boxes do.
+    dialog.setWindowTitle(title.isEmpty() ? kAppTitle : title);
     dialog.setLabelText(displayText(prompt));
     dialog.setTextValue(defaultText);
     dialog.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
