@@ -422,6 +422,14 @@ void Connection::beginTrans()
 {
     d->requireOpen();
     if (!supportsTransactions()) throwNoTransactions();
+    if (d->sqlite) {
+        // The write lock is taken at the start, waiting through the busy time-out while a till
+        // holds it. A transaction that reads first and then writes would not wait: SQLite refuses
+        // the write at once while another connection holds the write lock.
+        QSqlQuery begin(d->db);
+        if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) throw d->error(begin.lastError());
+        return;
+    }
     if (!d->db.transaction()) throw d->error(d->db.lastError());
 }
 
