@@ -1,5 +1,6 @@
 #include "startup/bmMain.h"
 
+#include "controls/flexGrid.h"
 #include "controls/qtPrompts.h"
 #include "controls/twips.h"
 #include "db/connection.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QScreen>
+#include <QTableView>
 
 namespace brevix {
 
@@ -21,6 +23,24 @@ fmBrevix* gMainForm = nullptr;
 
 namespace {
 constexpr long kPathNotFound = 76;
+
+// Benchmark hook: with BREVIX_QUIT_AFTER_PAINT set, the process ends right after the first paint of
+// the loaded bill list, so that the time from launch to a usable window can be measured from
+// outside (bench/).
+void EndAfterFirstPaint(QWidget& widget)
+{
+    class Probe final : public QObject {
+    public:
+        using QObject::QObject;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                QMetaObject::invokeMethod(qApp, [] { prompts().endProcess(0); }, Qt::QueuedConnection);
+            return false;
+        }
+    };
+    widget.installEventFilter(new Probe(&widget));
+}
 }  // namespace
 
 void PlaceMainForm(QWidget& window)
@@ -50,6 +70,8 @@ int sub_Main(int argc, char** argv)
         fdQorm_InitQorm();
         gMainForm->Show();
         PlaceMainForm(*gMainForm);
+        if (qEnvironmentVariableIsSet("BREVIX_QUIT_AFTER_PAINT"))
+            EndAfterFirstPaint(*gMainForm->fgList->view()->viewport());
     });
     // A failure before the window was shown leaves nothing open: the program ends.
     const bool running = gMainForm && gMainForm->isVisible();
