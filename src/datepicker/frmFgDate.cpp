@@ -8,6 +8,7 @@
 #include "platform/runError.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -94,6 +95,36 @@ QPointer<frmFgDate>& sharedInstance()
     static QPointer<frmFgDate> instance;
     return instance;
 }
+
+// Keys of the month grid: Enter or the space bar picks the current day as a click on it does;
+// Page Up and Page Down page a month back and forth as the two pictures do.
+class CalendarKeys : public QObject {
+public:
+    explicit CalendarKeys(frmFgDate& form) : QObject(&form), form_(form) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            form_.fgCal_Click();
+            return true;
+        case Qt::Key_PageUp:
+            form_.imgPrev_Click();
+            return true;
+        case Qt::Key_PageDown:
+            form_.imgNext_Click();
+            return true;
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+    }
+
+private:
+    frmFgDate& form_;
+};
 
 }  // namespace
 
@@ -189,6 +220,17 @@ void frmFgDate::buildControls()
     fgCal->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fgCal->view()->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     fgCal->view()->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // The keyboard: the grid first, then the leave button; the arrow keys move over the days.
+    setTabOrder(fgCal, cmdExit);
+    fgCal->view()->installEventFilter(new CalendarKeys(*this));
+    // Names for assistive tools: what each control shows or does (the month buttons are pictures).
+    imgPrev->setAccessibleName(QStringLiteral("上個月"));
+    imgNext->setAccessibleName(QStringLiteral("下個月"));
+    Label1->setAccessibleName(QStringLiteral("月份"));
+    lblDate->setAccessibleName(QStringLiteral("日期"));
+    cmdExit->setAccessibleName(QStringLiteral("離開"));
+    fgCal->setAccessibleName(QStringLiteral("選取日期"));
+    fgCal->view()->setAccessibleName(fgCal->accessibleName());
 
     connect(imgPrev, &PictureButton::clicked, this, &frmFgDate::imgPrev_Click);
     connect(imgNext, &PictureButton::clicked, this, &frmFgDate::imgNext_Click);

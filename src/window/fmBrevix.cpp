@@ -16,14 +16,19 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTableView>
+
+#include <utility>
 
 namespace brevix {
 
@@ -164,16 +169,15 @@ void fmBrevix::buildControls()
     tabPage->addTab(filePage, QStringLiteral("view"));
 
     // tab 0: the bill page
-    makeLabel(billPage, QStringLiteral("lblOPDate"), QStringLiteral("作業日期:"), 225, 210, 1170, 420);
+    auto* lblOPDate =
+        makeLabel(billPage, QStringLiteral("lblOPDate"), QStringLiteral("作業日期:"), 225, 210, 1170, 420);
     txtOPDate = makeBox(billPage, QStringLiteral("txtOPDate"), QStringLiteral("89/12/12"), 1440, 210, 1725, 420,
                         kLightYellow);
-    txtOPDate->setAccessibleName(QStringLiteral("作業日期"));
     txtOPDate->installEventFilter(this);
-    makeLabel(billPage, QStringLiteral("lblNoNext"), QStringLiteral("下一張序號:"), 3705, 240, 1680, 420);
+    auto* lblNoNext =
+        makeLabel(billPage, QStringLiteral("lblNoNext"), QStringLiteral("下一張序號:"), 3705, 240, 1680, 420);
     txtNoNext = makeBox(billPage, QStringLiteral("txtNoNext"), QStringLiteral("23"), 5430, 240, 855, 420, kLightGrey);
-    txtNoNext->setAccessibleName(QStringLiteral("下一張序號"));
     fgList = place(new FlexGrid(billPage), QStringLiteral("fgList"), 225, 840, 6690, 5145);
-    fgList->setAccessibleName(QStringLiteral("帳單"));
     fgList->setCols(5);
     cmdDelete = makeButton(billPage, QStringLiteral("cmdDelete"), QStringLiteral("帳單刪除"), 7455, 960, 1635, 720);
     cmdUpdate = makeButton(billPage, QStringLiteral("cmdUpdate"), QStringLiteral("帳單修改"), 7455, 1950, 1590, 720);
@@ -182,7 +186,6 @@ void fmBrevix::buildControls()
 
     // tab 1: the order page
     fg1 = place(new FlexGrid(orderPage), QStringLiteral("fg1"), 210, 210, 6690, 5865);
-    fg1->setAccessibleName(QStringLiteral("桌次"));
     fg1->setFormatString(kOrderFormat);
     cmdUpdateSeqNo = makeButton(orderPage, QStringLiteral("cmdUpdateSeqNo"), QStringLiteral("修改桌次"), 7350, 1260,
                                 1635, 720);
@@ -194,7 +197,6 @@ void fmBrevix::buildControls()
                                 390, Qt::AlignRight | Qt::AlignVCenter);
     fileLabel->setFrameShape(QFrame::Box);
     txtFile = place(new QLineEdit(filePage), QStringLiteral("txtFile"), 2265, 1410, 5970, 390);
-    txtFile->setAccessibleName(QStringLiteral("檔案名稱"));
     elaSelectFile = place(new ElasticPanel(filePage), QStringLiteral("elaSelectFile"), 8235, 1410, 450, 390);
     elaSelectFile->setCaption(QStringLiteral("..."));
     elaSelectFile->setCaptionAlignment(Qt::AlignCenter);
@@ -207,7 +209,6 @@ void fmBrevix::buildControls()
                         Qt::AlignCenter);
     lblMode->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     elaMsg = place(new ElasticPanel(elaSBar), QStringLiteral("elaMsg"), 1515, 105, 6375, 360);
-    elaMsg->setAccessibleName(QStringLiteral("訊息"));
     lblStatus = makeLabel(elaSBar, QStringLiteral("lblStatus"), QStringLiteral("連線狀態"), 7950, 195, 1470, 330);
     lblStatus->setFont(makeFont({QStringLiteral("新細明體"), QStringLiteral("PMingLiU")}, 12, true));
     cmdExit = makeButton(elaSBar, QStringLiteral("cmdExit"), QStringLiteral("&Z結束"), 9495, 60, 1080, 450);
@@ -217,6 +218,58 @@ void fmBrevix::buildControls()
     pupFGMenu->setObjectName(QStringLiteral("pupFGMenu"));
     mnuFGReset = pupFGMenu->addAction(QStringLiteral("重設瀏覽視窗"));
     mnuFGReset->setObjectName(QStringLiteral("mnuFGReset"));
+
+    // ---- keyboard ----
+    // Tab runs through the page in front, top to bottom, then to the exit button and the tabs;
+    // the controls of the pages behind are skipped. The grids keep the arrow keys for their rows.
+    const QList<QWidget*> tabOrder = {
+        txtOPDate, txtNoNext, fgList, cmdDelete, cmdUpdate, cmdReset,   // bill page
+        fg1, cmdUpdateSeqNo, cmdResetNextSeqNo,                          // order page
+        txtFile, cmdViewFile,                                            // file page
+        cmdExit, tabPage};
+    for (qsizetype i = 0; i + 1 < tabOrder.size(); ++i) setTabOrder(tabOrder[i], tabOrder[i + 1]);
+    lblOPDate->setBuddy(txtOPDate);
+    lblNoNext->setBuddy(txtNoNext);
+    fileLabel->setBuddy(txtFile);
+    // The menu key (or Shift+F10) on the bill grid opens its pop-up menu.
+    fgList->view()->installEventFilter(this);
+
+    // ---- accessible names: the caption, or what the control shows ----
+    const std::pair<QWidget*, QString> names[] = {
+        {elaHead, QStringLiteral("標題")},
+        {lblHead[0], QStringLiteral("Brevix")},
+        {lblHead[1], kAppTitle},
+        {lblHead[2], QStringLiteral("今天日期")},
+        {tabPage, QStringLiteral("作業頁")},
+        {billPage, kAppTitle},
+        {orderPage, QStringLiteral("點單調整")},
+        {filePage, QStringLiteral("view")},
+        {lblOPDate, QStringLiteral("作業日期")},
+        {txtOPDate, QStringLiteral("作業日期")},
+        {lblNoNext, QStringLiteral("下一張序號")},
+        {txtNoNext, QStringLiteral("下一張序號")},
+        {fgList, QStringLiteral("帳單")},
+        {cmdDelete, QStringLiteral("帳單刪除")},
+        {cmdUpdate, QStringLiteral("帳單修改")},
+        {cmdReset, QStringLiteral("重設下一張帳單序號")},
+        {fg1, QStringLiteral("桌次")},
+        {cmdUpdateSeqNo, QStringLiteral("修改桌次")},
+        {cmdResetNextSeqNo, QStringLiteral("重設本桌下一番號")},
+        {fileLabel, QStringLiteral("檔案名稱")},
+        {txtFile, QStringLiteral("檔案名稱")},
+        {elaSelectFile, QStringLiteral("選取檔案")},
+        {cmdViewFile, QStringLiteral("檔案瀏覽")},
+        {elaSBar, QStringLiteral("狀態列")},
+        {lblMode, QStringLiteral("作業模式")},
+        {elaMsg, QStringLiteral("訊息")},
+        {lblStatus, QStringLiteral("使用者")},
+        {cmdExit, QStringLiteral("結束")},
+        {pupFGMenu, QStringLiteral("帳單選單")},
+    };
+    for (const auto& [widget, name] : names) widget->setAccessibleName(name);
+    // A grid takes the keyboard focus in its inner view, which is what assistive tools meet.
+    fgList->view()->setAccessibleName(fgList->accessibleName());
+    fg1->view()->setAccessibleName(fg1->accessibleName());
 
     // ---- events ----
     connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
@@ -392,6 +445,25 @@ bool fmBrevix::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == txtOPDate && event->type() == QEvent::MouseButtonDblClick) {
         txtOPDate_DblClick();
+        return true;
+    }
+    // From the keyboard the calendar opens with F4, Alt+Down, Enter or the space bar.
+    if (watched == txtOPDate && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool opens = key->key() == Qt::Key_F4 || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
+            || key->key() == Qt::Key_Space
+            || (key->key() == Qt::Key_Down && key->modifiers().testFlag(Qt::AltModifier));
+        if (opens) {
+            txtOPDate_DblClick();
+            return true;
+        }
+    }
+    if (fgList && watched == fgList->view() && event->type() == QEvent::ContextMenu
+        && static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+        QTableView* view = fgList->view();
+        const QRect cell = view->visualRect(view->currentIndex());
+        const QPoint at = cell.isValid() ? cell.center() : QPoint(0, 0);
+        fgList_MouseDown(kRightButton, view->viewport()->mapTo(fgList, at));
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -1,0 +1,186 @@
+// The window from the keyboard and for assistive tools: the Tab key's course through each page,
+// the keys that stand in for the mouse (the calendar, the bill grid's menu, the calendar's days
+// and months), and the accessible name of every control.
+#include "window/windowFixture.h"
+
+#include "datepicker/calendarFixture.h"
+
+#include "controls/elasticPanel.h"
+#include "controls/flexGrid.h"
+#include "controls/indexTab.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+namespace brevix::test::mainwindow {
+namespace {
+
+class KeyboardTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(openStore(StoreKind::SQLite, 4));
+        showWindow();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    // The control that holds widget: the nearest widget with a name of its own (a grid's inner
+    // view stands for the grid, the tab bar for the tab strip).
+    static QString controlOf(const QWidget* widget)
+    {
+        for (; widget; widget = widget->parentWidget()) {
+            const QString name = widget->objectName();
+            if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_"))) return name;
+        }
+        return QStringLiteral("(none)");
+    }
+
+    // The controls that Tab visits from the one that has the focus, until it comes back.
+    static QStringList tabCourse()
+    {
+        const QWidget* start = QApplication::focusWidget();
+        QStringList course;
+        for (int step = 0; step < 20; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            course << controlOf(QApplication::focusWidget());
+            if (QApplication::focusWidget() == start) break;
+        }
+        return course;
+    }
+};
+
+TEST_F(KeyboardTest, TabRunsDownEachPageThenToExitAndTheTabs)
+{
+    const struct {
+        int tab;
+        const char* first;
+        QStringList course;
+    } pages[] = {
+        {0, "txtOPDate",
+         {"txtNoNext", "fgList", "cmdDelete", "cmdUpdate", "cmdReset", "cmdExit", "tabPage", "txtOPDate"}},
+        {1, "fg1", {"cmdUpdateSeqNo", "cmdResetNextSeqNo", "cmdExit", "tabPage", "fg1"}},
+    };
+    for (const auto& page : pages) {
+        window->tabPage->setCurrentIndex(page.tab);
+        auto* first = window->findChild<QWidget*>(QString::fromLatin1(page.first));
+        ASSERT_NE(first, nullptr) << page.first;
+        first->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(controlOf(QApplication::focusWidget()), QString::fromLatin1(page.first));
+        EXPECT_EQ(tabCourse(), page.course) << "tab " << page.tab;
+    }
+}
+
+TEST_F(KeyboardTest, KeysOpenTheCalendarAndPickADayAMonthOn)
+{
+    frmFgDate& form = frmFgDate::Instance(window.get());
+    whenShown(form, [&form] {
+        QTest::keyClick(form.fgCal->view(), Qt::Key_PageDown);   // February, the 2nd still current
+        QTest::keyClick(form.fgCal->view(), Qt::Key_Right);      // the 3rd
+        QTest::keyClick(form.fgCal->view(), Qt::Key_Return);
+    });
+    window->txtOPDate->setFocus();
+    QTest::keyClick(window->txtOPDate, Qt::Key_F4);
+    EXPECT_TRUE(form.isHidden());
+    EXPECT_EQ(window->OpDate(), QDate(2024, 2, 3));
+    EXPECT_EQ(window->txtOPDate->text(), QStringLiteral("2024/02/03"));
+
+    // Alt+Down opens it too; Page Up pages back and Esc leaves without a pick.
+    whenShown(form, [&form] {
+        QTest::keyClick(form.fgCal->view(), Qt::Key_PageUp);
+        EXPECT_EQ(form.fgCal->tag(), QStringLiteral("2024/01"));
+        QTest::keyClick(form.fgCal->view(), Qt::Key_Escape);
+    });
+    QTest::keyClick(window->txtOPDate, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_TRUE(form.isHidden());
+    EXPECT_EQ(window->OpDate(), QDate(2024, 2, 3));
+    EXPECT_TRUE(prompts.boxes.empty());
+}
+
+TEST_F(KeyboardTest, MenuKeyOnTheBillGridOpensItsMenu)
+{
+    window->elaMsg->setCaption(QStringLiteral("message"));
+    QTableView* view = window->fgList->view();
+    view->setFocus();
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(), view->mapToGlobal(QPoint()));
+    QApplication::sendEvent(view, &menuKey);
+    EXPECT_TRUE(window->pupFGMenu->isVisible());
+    EXPECT_TRUE(window->elaMsg->caption().isEmpty());
+    window->pupFGMenu->hide();
+}
+
+TEST_F(KeyboardTest, EveryControlHasAnAccessibleName)
+{
+    const std::pair<const char*, const char*> names[] = {
+        {"elaHead", "標題"},
+        {"lblHead(0)", "Brevix"},
+        {"lblHead(1)", "Mendora"},
+        {"lblHead(2)", "今天日期"},
+        {"tabPage", "作業頁"},
+        {"tabPage(0)", "Mendora"},
+        {"tabPage(1)", "點單調整"},
+        {"tabPage(2)", "view"},
+        {"lblOPDate", "作業日期"},
+        {"txtOPDate", "作業日期"},
+        {"lblNoNext", "下一張序號"},
+        {"txtNoNext", "下一張序號"},
+        {"fgList", "帳單"},
+        {"cmdDelete", "帳單刪除"},
+        {"cmdUpdate", "帳單修改"},
+        {"cmdReset", "重設下一張帳單序號"},
+        {"fg1", "桌次"},
+        {"cmdUpdateSeqNo", "修改桌次"},
+        {"cmdResetNextSeqNo", "重設本桌下一番號"},
+        {"lblFile", "檔案名稱"},
+        {"txtFile", "檔案名稱"},
+        {"elaSelectFile", "選取檔案"},
+        {"cmdViewFile", "檔案瀏覽"},
+        {"elaSBar", "狀態列"},
+        {"lblMode", "作業模式"},
+        {"elaMsg", "訊息"},
+        {"lblStatus", "使用者"},
+        {"cmdExit", "結束"},
+        {"pupFGMenu", "帳單選單"},
+    };
+    for (const auto& [object, name] : names) {
+        auto* widget = window->findChild<QWidget*>(QString::fromUtf8(object));
+        ASSERT_NE(widget, nullptr) << object;
+        EXPECT_EQ(widget->accessibleName(), QString::fromUtf8(name)) << object;
+    }
+    // A button is named by its caption; the exit button's accelerator (Alt+Z) is its shortcut.
+    for (const QPushButton* button : window->findChildren<QPushButton*>())
+        EXPECT_EQ(button->accessibleName(), QString(button->text()).remove(QStringLiteral("&Z")))
+            << button->objectName().toStdString();
+    // The grids' inner views, which take the focus, carry the grids' names.
+    EXPECT_EQ(window->fgList->view()->accessibleName(), QStringLiteral("帳單"));
+    EXPECT_EQ(window->fg1->view()->accessibleName(), QStringLiteral("桌次"));
+    // No named control of the window is left without a name.
+    for (const QWidget* widget : window->findChildren<QWidget*>()) {
+        const QString object = widget->objectName();
+        if (object.isEmpty() || object.startsWith(QLatin1String("qt_"))) continue;
+        EXPECT_FALSE(widget->accessibleName().isEmpty()) << object.toStdString();
+    }
+}
+
+TEST_F(KeyboardTest, EveryControlOfTheCalendarHasAnAccessibleName)
+{
+    const frmFgDate& form = frmFgDate::Instance(window.get());
+    const std::pair<const char*, const char*> names[] = {
+        {"imgPrev", "上個月"}, {"imgNext", "下個月"}, {"Label1", "月份"},
+        {"lblDate", "日期"},   {"cmdExit", "離開"},   {"fgCal", "選取日期"},
+    };
+    for (const auto& [object, name] : names) {
+        auto* widget = form.findChild<QWidget*>(QString::fromUtf8(object));
+        ASSERT_NE(widget, nullptr) << object;
+        EXPECT_EQ(widget->accessibleName(), QString::fromUtf8(name)) << object;
+    }
+    EXPECT_EQ(form.fgCal->view()->accessibleName(), QStringLiteral("選取日期"));
+}
+
+}  // namespace
+}  // namespace brevix::test::mainwindow
