@@ -187,6 +187,9 @@ void fmBrevix::buildControls()
     // tab 1: the order page
     fg1 = place(new FlexGrid(orderPage), QStringLiteral("fg1"), 210, 210, 6690, 5865);
     fg1->setFormatString(kOrderFormat);
+    // The current cell starts in the hidden column 0, where a cell highlight can't be seen: the
+    // whole current row is highlighted instead, so the order the two commands act on shows.
+    fg1->setSelectionMode(kListSelection);
     cmdUpdateSeqNo = makeButton(orderPage, QStringLiteral("cmdUpdateSeqNo"), QStringLiteral("修改桌次"), 7350, 1260,
                                 1635, 720);
     cmdResetNextSeqNo = makeButton(orderPage, QStringLiteral("cmdResetNextSeqNo"), QStringLiteral("重設本桌下一番號"),

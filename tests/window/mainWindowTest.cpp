@@ -15,7 +15,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QItemSelectionModel>
 #include <QMenu>
+#include <QTableView>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -237,6 +239,24 @@ TEST_F(MainWindowTest, FailedAuditInsertIsLoggedAndTheListStillReloads)
     EXPECT_TRUE(errorLog().contains(QStringLiteral("(WriteAPLog)"))) << errorLog().toStdString();
     EXPECT_EQ(columnTexts(*w.fgList, 1),
               (QStringList{sample::billNumber(kBillDay, 1), sample::billNumber(kBillDay, 3)}));
+}
+
+// The order a command would act on is seen: its whole row is highlighted, the hidden column
+// holding the current cell notwithstanding; a click moves the highlight to the clicked row.
+TEST_F(MainWindowTest, TheCurrentOrderRowIsHighlighted)
+{
+    ASSERT_TRUE(openStore());
+    fmBrevix& w = showWindow();
+    w.tabPage->setCurrentIndex(1);
+    ASSERT_GT(w.fg1->rows(), 2);
+    const auto highlighted = [&](int row) {
+        for (const QModelIndex& index : w.fg1->view()->selectionModel()->selectedIndexes())
+            if (index.row() == row - 1 && index.column() == 1) return true;
+        return false;
+    };
+    w.fg1->setRow(2);
+    EXPECT_TRUE(highlighted(2));
+    EXPECT_FALSE(highlighted(1));
 }
 
 }  // namespace
