@@ -195,7 +195,17 @@ protected:
         process.start(program_, QStringList());
     }
 
-    // Starts the program and waits for its window; false (with a failure) when none came.
+    // Where the window belongs: at the right edge of the screen, 375 twips above its bottom.
+    QRect expectedPlace() const
+    {
+        const QSize screen = desktop_->screenSize();
+        const QPoint size = pixels(kWindow.width, kWindow.height);
+        return QRect(screen.width() - size.x(), screen.height() - size.y() - twipsToPixels(kBottomGap), size.x(),
+                     size.y());
+    }
+
+    // Starts the program and waits for its window to come up and move to its place (it is
+    // shown, and painted, before start-up places it); false (with a failure) when it does not.
     bool startProgram()
     {
         launch(process_);
@@ -208,7 +218,13 @@ protected:
             ADD_FAILURE() << "no window came up" << diagnostics();
             return false;
         }
-        windowRect_ = desktop_->geometry(window_);
+        const QRect place = expectedPlace();
+        if (!waitUntil([&] { return (windowRect_ = desktop_->geometry(window_)) == place; })) {
+            ADD_FAILURE() << "the window is at " << windowRect_.x() << "," << windowRect_.y() << " size "
+                          << windowRect_.width() << "x" << windowRect_.height() << ", not at " << place.x() << ","
+                          << place.y() << " size " << place.width() << "x" << place.height() << diagnostics();
+            return false;
+        }
         return true;
     }
 
@@ -315,11 +331,9 @@ protected:
 
 TEST_P(ProgramTest, WindowOpensAtTheBottomRightAndASecondCopyEndsAtOnce)
 {
+    // The window comes to the bottom-right corner with its size (startProgram waits for it).
     ASSERT_TRUE(startProgram());
-    const QSize screen = desktop_->screenSize();
-    const QPoint size = pixels(kWindow.width, kWindow.height);
-    EXPECT_EQ(windowRect_, QRect(screen.width() - size.x(), screen.height() - size.y() - twipsToPixels(kBottomGap),
-                                 size.x(), size.y()));
+    EXPECT_EQ(windowRect_.size(), QSize(713, 529));
 
     QProcess second;
     launch(second);
@@ -472,9 +486,12 @@ TEST_P(ProgramTest, CalendarPagesAMonthAndThePickedDaysBillsAreListed)
     desktop_->doubleClick(onPage(kOPDate));
     const QString calendar = desktop_->waitForWindow(pid(), kCalendarWindow);
     ASSERT_FALSE(calendar.isEmpty()) << "the calendar did not open" << diagnostics();
-    const QRect place = desktop_->geometry(calendar);
-    EXPECT_EQ(place, QRect(pixels(kCalendar.left, kCalendar.top), QSize(twipsToPixels(kCalendar.width),
-                                                                         twipsToPixels(kCalendar.height))));
+    const QRect expected(pixels(kCalendar.left, kCalendar.top),
+                         QSize(twipsToPixels(kCalendar.width), twipsToPixels(kCalendar.height)));
+    QRect place;
+    ASSERT_TRUE(waitUntil([&] { return (place = desktop_->geometry(calendar)) == expected; }))
+        << "the calendar is at " << place.x() << "," << place.y() << " size " << place.width() << "x"
+        << place.height();
     screenshot(calendar, QStringLiteral("calendar.png"));
 
     // The calendar opens at March 2024; a month forward, 1 April is the Monday of the first week
