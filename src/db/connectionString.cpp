@@ -44,9 +44,12 @@ QString readEnclosed(const QString& text, qsizetype& i, QChar close)
 
 QString odbcValue(const QString& value)
 {
+    // A bare value that opens with a quote would be read back as a quoted one.
     const bool needsBraces = value.contains(QLatin1Char(';')) || value.contains(QLatin1Char('{'))
         || value.contains(QLatin1Char('}'))
-        || (!value.isEmpty() && (value.front().isSpace() || value.back().isSpace()));
+        || (!value.isEmpty()
+            && (value.front().isSpace() || value.back().isSpace() || value.front() == QLatin1Char('"')
+                || value.front() == QLatin1Char('\'')));
     if (!needsBraces) return value;
     QString escaped = value;
     escaped.replace(QLatin1Char('}'), QStringLiteral("}}"));

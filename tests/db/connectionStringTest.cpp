@@ -24,6 +24,12 @@ TEST(ConnectionString, ParsesQuotedAndBracedValuesWithKeysInAnyCase)
     EXPECT_EQ(cs.value(QStringLiteral("Initial Catalog")), QStringLiteral("last"));   // the last one counts
     EXPECT_EQ(ConnectionString(QStringLiteral("Pwd={a;b}")).toOdbc(), QStringLiteral("Pwd={a;b}"));
     EXPECT_EQ(ConnectionString(QStringLiteral("Pwd=\"x}y\"")).toOdbc(), QStringLiteral("Pwd={x}}y}"));
+    // Values that open with a quote go out braced, so they read back unchanged.
+    for (const QString value : {QStringLiteral("\"\"\""), QStringLiteral("'a'b"), QStringLiteral("\"x")}) {
+        ConnectionString out;
+        out.set(QStringLiteral("Pwd"), value);
+        EXPECT_EQ(ConnectionString(out.toOdbc()).value(QStringLiteral("Pwd")), value) << out.toOdbc().toStdString();
+    }
 }
 
 TEST(ConnectionString, MaskPasswordsHidesEveryPasswordValue)
