@@ -9,8 +9,12 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <QStringDecoder>
 #include <QVector>
 #include <atomic>
+#include <charconv>
+#include <memory>
+#include <set>
 #include <sqlite3.h>
 
 namespace brevix {
@@ -21,7 +25,17 @@ std::atomic<quint64> connectionCounter{0};
 
 const QString kSqliteDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
-// The driver's number and text of a failure, on one line, with any password taken out.
+// A failure's number and text, on one line, with any password taken out.
+RunError makeError(long number, QString text, const QString& secret)
+{
+    text = text.trimmed();
+    if (text.isEmpty()) text = QStringLiteral("Unspecified error");
+    text = MaskPasswords(text.simplified());
+    if (secret.size() >= 4) text.replace(secret, QStringLiteral("***"));
+    return RunError(number, text);
+}
+
+// The driver's number and text of a failure.
 RunError fromSqlError(const QSqlError& error, const QString& secret)
 {
     long number = kErrUnspecified;
@@ -35,10 +49,52 @@ RunError fromSqlError(const QSqlError& error, const QString& secret)
     }
     QString text = error.databaseText().trimmed();
     if (text.isEmpty()) text = error.driverText().trimmed();
-    if (text.isEmpty()) text = QStringLiteral("Unspecified error");
-    text = MaskPasswords(text.simplified());
-    if (secret.size() >= 4) text.replace(secret, QStringLiteral("***"));
-    return RunError(number, text);
+    return makeError(number, text, secret);
+}
+
+// A failure of the SQLite library on handle, as the Qt driver reports it.
+RunError sqliteError(int rc, sqlite3* handle, const QString& secret)
+{
+    return makeError(rc != SQLITE_OK ? rc : kErrUnspecified, QString::fromUtf8(sqlite3_errmsg(handle)), secret);
+}
+
+// Appends UTF-8 text to out, decoded straight into out's buffer.
+void appendUtf8(QString& out, const char* text, int bytes)
+{
+    int i = 0;
+    while (i < bytes && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+    if (i == bytes) {
+        out.append(QLatin1String(text, bytes));
+        return;
+    }
+    const qsizetype start = out.size();
+    out.resize(start + bytes);   // never fewer UTF-8 bytes than UTF-16 units
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QChar* end = decoder.appendToBuffer(out.data() + start, QByteArrayView(text, bytes));
+    out.truncate(end - out.constData());
+}
+
+// Binds value to parameter index (from 1) the way the Qt SQLite driver does.
+int bindSqliteValue(sqlite3_stmt* stmt, int index, const QVariant& value)
+{
+    if (value.isNull()) return sqlite3_bind_null(stmt, index);
+    QString text;
+    switch (value.userType()) {
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        return sqlite3_bind_blob(stmt, index, bytes.constData(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool: return sqlite3_bind_int(stmt, index, value.toInt());
+    case QMetaType::Double: return sqlite3_bind_double(stmt, index, value.toDouble());
+    case QMetaType::UInt:
+    case QMetaType::LongLong: return sqlite3_bind_int64(stmt, index, value.toLongLong());
+    case QMetaType::QDateTime: text = value.toDateTime().toString(Qt::ISODateWithMs); break;
+    case QMetaType::QTime: text = value.toTime().toString(QStringLiteral("hh:mm:ss.zzz")); break;
+    default: text = value.toString(); break;
+    }
+    const QByteArray utf8 = text.toUtf8();
+    return sqlite3_bind_text(stmt, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
 }
 
 [[noreturn]] void throwNoRow()
@@ -97,6 +153,12 @@ int typeFromField(const QSqlField& field)
 // ---------------------------------------------------------------------------------------------
 // Recordset
 
+// Result sets of statements run on an SQLite handle directly, so that the handle's owner can
+// finalize them before it closes the handle.
+struct NativeStatements {
+    std::set<Recordset::Impl*> open;
+};
+
 struct Recordset::Impl {
     QSqlQuery query;
     QSqlRecord record;
@@ -106,29 +168,95 @@ struct Recordset::Impl {
     bool sqlite = false;
     QString secret;
 
+    // SQLite result sets step their statement themselves and read each value from the current
+    // row when it is asked for: no copy of every row into variants, and text straight from the
+    // row. stmt is null for the other drivers (and once the connection has closed).
+    sqlite3_stmt* stmt = nullptr;
+    std::shared_ptr<NativeStatements> owner;
+    QStringList names;
+
     Impl(QSqlQuery&& q, bool isSqlite, const QString& password)
         : query(std::move(q)), sqlite(isSqlite), secret(password)
     {
         record = query.record();
         count = record.count();
         types.resize(count);
-        sqlite3_stmt* stmt = nullptr;
+        sqlite3_stmt* handle = nullptr;
         if (sqlite) {
-            // SQLite columns carry no type of their own; the declared type of the column says
-            // whether it holds dates, and Qt does not pass it on.
-            const QVariant handle = query.result() ? query.result()->handle() : QVariant();
-            if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3_stmt*") == 0)
-                stmt = *static_cast<sqlite3_stmt* const*>(handle.constData());
+            const QVariant h = query.result() ? query.result()->handle() : QVariant();
+            if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0)
+                handle = *static_cast<sqlite3_stmt* const*>(h.constData());
         }
         for (int i = 0; i < count; ++i) {
-            const int declared = stmt ? sqliteDeclaredType(sqlite3_column_decltype(stmt, i)) : -1;
+            const int declared = handle ? sqliteDeclaredType(sqlite3_column_decltype(handle, i)) : -1;
             types[i] = declared >= 0 ? declared : typeFromField(record.field(i));
         }
         fetch();
     }
 
+    // Takes over a prepared and bound statement with result columns, and steps to its first row.
+    Impl(sqlite3_stmt* prepared, std::shared_ptr<NativeStatements> statements, const QString& password)
+        : sqlite(true), secret(password), stmt(prepared), owner(std::move(statements))
+    {
+        owner->open.insert(this);
+        count = sqlite3_column_count(stmt);
+        types.resize(count);
+        names.reserve(count);
+        for (int i = 0; i < count; ++i) names << QString::fromUtf8(sqlite3_column_name(stmt, i));
+        try {
+            fetch();
+        } catch (...) {
+            release();
+            throw;
+        }
+        // SQLite columns carry no type of their own; the declared type of the column says whether
+        // it holds dates. Expressions take the type of their first value.
+        for (int i = 0; i < count; ++i) {
+            const int declared = sqliteDeclaredType(sqlite3_column_decltype(stmt, i));
+            types[i] = declared >= 0 ? declared : (eof ? adVarChar : sqliteValueType(sqlite3_column_type(stmt, i)));
+        }
+    }
+
+    ~Impl() { release(); }
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    // Finalizes the native statement (the connection closes, or the set does).
+    void release()
+    {
+        if (!stmt) return;
+        sqlite3_finalize(stmt);
+        stmt = nullptr;
+        eof = true;
+        owner->open.erase(this);
+    }
+
+    bool native() const { return owner != nullptr; }
+
+    static int sqliteValueType(int type)
+    {
+        switch (type) {
+        case SQLITE_INTEGER: return adInteger;
+        case SQLITE_FLOAT: return adNumeric;
+        case SQLITE_BLOB: return adVarBinary;
+        default: return adVarChar;
+        }
+    }
+
     void fetch()
     {
+        if (native()) {
+            if (!stmt) {
+                eof = true;
+                return;
+            }
+            const int rc = sqlite3_step(stmt);
+            eof = rc != SQLITE_ROW;
+            if (rc == SQLITE_ROW) return;
+            if (rc != SQLITE_DONE) throw sqliteError(rc, sqlite3_db_handle(stmt), secret);
+            sqlite3_reset(stmt);   // ends the read at once
+            return;
+        }
         eof = !query.next();
         if (eof && query.lastError().type() != QSqlError::NoError) throw fromSqlError(query.lastError(), secret);
     }
@@ -141,6 +269,39 @@ struct Recordset::Impl {
                            QStringLiteral("Item cannot be found in the collection corresponding to the requested "
                                           "name or ordinal: %1").arg(index));
     }
+
+    // The value of the current row, as the Qt SQLite driver gives it.
+    QVariant value(int index) const
+    {
+        if (!native()) return query.value(index);
+        switch (sqlite3_column_type(stmt, index)) {
+        case SQLITE_INTEGER: return QVariant(static_cast<qlonglong>(sqlite3_column_int64(stmt, index)));
+        case SQLITE_FLOAT: return QVariant(sqlite3_column_double(stmt, index));
+        case SQLITE_NULL: return QVariant(QMetaType::fromType<QString>());
+        case SQLITE_BLOB: {
+            const void* data = sqlite3_column_blob(stmt, index);
+            return QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(stmt, index));
+        }
+        default: {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
+            return QString::fromUtf8(text, sqlite3_column_bytes(stmt, index));
+        }
+        }
+    }
+
+    int indexOf(const QString& name) const
+    {
+        if (!native()) return record.indexOf(name);
+        for (int i = 0; i < count; ++i) {
+            if (names[i] == name) return i;
+        }
+        for (int i = 0; i < count; ++i) {
+            if (names[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+        }
+        return -1;
+    }
+
+    QString name(int index) const { return native() ? names[index] : record.fieldName(index); }
 };
 
 namespace {
@@ -167,7 +328,7 @@ QVariant Recordset::field(int index) const
 {
     if (!d) throwClosed();
     d->checkRow(index);
-    QVariant v = d->query.value(index);
+    QVariant v = d->value(index);
     if (d->sqlite && !v.isNull() && v.typeId() == QMetaType::QString) {
         const int type = d->types.at(index);
         if (type == adDBTimeStamp || type == adDBDate) {
@@ -181,7 +342,7 @@ QVariant Recordset::field(int index) const
 QVariant Recordset::field(const QString& name) const
 {
     if (!d) throwClosed();
-    const int index = d->record.indexOf(name);
+    const int index = d->indexOf(name);
     if (index < 0)
         throw RunError(kErrItemNotFound,
                        QStringLiteral("Item cannot be found in the collection corresponding to the requested "
@@ -193,7 +354,17 @@ QString Recordset::text(int index) const
 {
     if (!d) throwClosed();
     d->checkRow(index);
-    const QVariant v = d->query.value(index);
+    if (d->native()) {
+        switch (sqlite3_column_type(d->stmt, index)) {
+        case SQLITE_NULL: return {};
+        case SQLITE_INTEGER: return QString::number(sqlite3_column_int64(d->stmt, index));
+        case SQLITE_TEXT:
+            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(d->stmt, index)),
+                                     sqlite3_column_bytes(d->stmt, index));
+        default: break;
+        }
+    }
+    const QVariant v = d->value(index);
     if (v.isNull()) return {};
     switch (v.typeId()) {
     case QMetaType::QString: return v.toString();
@@ -202,6 +373,30 @@ QString Recordset::text(int index) const
     case QMetaType::QTime: return v.toTime().toString(QStringLiteral("HH:mm:ss"));
     default: return v.toString();
     }
+}
+
+void Recordset::appendText(int index, QString& out) const
+{
+    if (!d) throwClosed();
+    d->checkRow(index);
+    if (d->native()) {
+        switch (sqlite3_column_type(d->stmt, index)) {
+        case SQLITE_NULL: return;
+        case SQLITE_INTEGER: {
+            char digits[24];
+            const char* end = std::to_chars(digits, digits + sizeof digits,
+                                            static_cast<long long>(sqlite3_column_int64(d->stmt, index))).ptr;
+            out.append(QLatin1String(digits, end - digits));
+            return;
+        }
+        case SQLITE_TEXT:
+            appendUtf8(out, reinterpret_cast<const char*>(sqlite3_column_text(d->stmt, index)),
+                       sqlite3_column_bytes(d->stmt, index));
+            return;
+        default: break;
+        }
+    }
+    out += text(index);
 }
 
 int Recordset::fieldCount() const
@@ -214,7 +409,7 @@ QString Recordset::fieldName(int index) const
 {
     if (!d) throwClosed();
     if (index < 0 || index >= d->count) throw RunError(kErrItemNotFound, QStringLiteral("No field %1").arg(index));
-    return d->record.fieldName(index);
+    return d->name(index);
 }
 
 int Recordset::fieldType(int index) const
@@ -234,7 +429,7 @@ void Recordset::moveNext()
 void Recordset::close()
 {
     if (!d) throwClosed();
-    d->query.finish();
+    if (!d->native()) d->query.finish();
     d.reset();
 }
 
@@ -249,10 +444,12 @@ struct Connection::Impl {
     QSqlDatabase db;
     QString secret;          // the password of the string, kept out of every error text
     bool sqlite = false;
+    std::shared_ptr<NativeStatements> native = std::make_shared<NativeStatements>();
 
     void release()
     {
         if (!db.isValid()) return;
+        for (Recordset::Impl* open : std::set<Recordset::Impl*>(native->open)) open->release();
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
@@ -267,6 +464,56 @@ struct Connection::Impl {
     }
 
     RunError error(const QSqlError& e) const { return fromSqlError(e, secret); }
+
+    sqlite3* sqliteHandle() const
+    {
+        if (!sqlite || !db.driver()) return nullptr;
+        const QVariant handle = db.driver()->handle();
+        if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
+        return *static_cast<sqlite3* const*>(handle.constData());
+    }
+
+    // A statement with result columns on SQLite runs on the handle directly (Recordset::Impl);
+    // false, with nothing run, for any other statement, which then goes through Qt.
+    bool sqliteQuery(const QString& sql, const QVariantList* values, Recordset& out, long* affected)
+    {
+        sqlite3* handle = sqliteHandle();
+        if (!handle) return false;
+        const QByteArray text = sql.toUtf8();
+        sqlite3_stmt* stmt = nullptr;
+        const char* tail = nullptr;
+        const int rc = sqlite3_prepare_v2(handle, text.constData(), static_cast<int>(text.size()), &stmt, &tail);
+        if (rc != SQLITE_OK) {
+            const RunError e = sqliteError(rc, handle, secret);
+            sqlite3_finalize(stmt);
+            throw e;
+        }
+        if (!stmt || sqlite3_column_count(stmt) == 0) {
+            sqlite3_finalize(stmt);
+            return false;
+        }
+        if (tail && !QByteArrayView(tail).trimmed().isEmpty()) {
+            sqlite3_finalize(stmt);
+            throw makeError(SQLITE_MISUSE, QStringLiteral("Unable to execute multiple statements at a time"), secret);
+        }
+        if (values) {
+            if (sqlite3_bind_parameter_count(stmt) != values->size()) {
+                sqlite3_finalize(stmt);
+                throw makeError(kErrUnspecified, QStringLiteral("Parameter count mismatch"), secret);
+            }
+            for (int i = 0; i < values->size(); ++i) {
+                const int bound = bindSqliteValue(stmt, i + 1, values->at(i));
+                if (bound != SQLITE_OK) {
+                    const RunError e = sqliteError(bound, handle, secret);
+                    sqlite3_finalize(stmt);
+                    throw e;
+                }
+            }
+        }
+        out.d = std::make_unique<Recordset::Impl>(stmt, native, secret);
+        if (affected) *affected = -1;
+        return true;
+    }
 
     Recordset finish(QSqlQuery& query, long* affected)
     {
@@ -366,6 +613,8 @@ QString Connection::property(const QString& name) const
 Recordset Connection::execute(const QString& sql, long* affected)
 {
     d->requireOpen();
+    Recordset rs;
+    if (d->sqliteQuery(sql, nullptr, rs, affected)) return rs;
     QSqlQuery query(d->db);
     query.setForwardOnly(true);
     if (!query.exec(sql)) throw d->error(query.lastError());
@@ -375,6 +624,8 @@ Recordset Connection::execute(const QString& sql, long* affected)
 Recordset Connection::executePrepared(const QString& sql, const QVariantList& values, long* affected)
 {
     d->requireOpen();
+    Recordset rs;
+    if (d->sqliteQuery(sql, &values, rs, affected)) return rs;
     QSqlQuery query(d->db);
     query.setForwardOnly(true);
     if (!query.prepare(sql)) throw d->error(query.lastError());

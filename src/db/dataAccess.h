@@ -44,7 +44,8 @@ inline constexpr long kErrConnectionClosed = 3709;       // the connection is no
 // DATETIME and TIMESTAMP give 135, DATE 133, TIME 134, and field() turns such a column's text into
 // a QDateTime / QDate. An expression without a declared type (MAX(CheckDate)) is text (200).
 // text() gives dates as "YYYY-MM-DD HH:MM:SS" (dates alone "YYYY-MM-DD"), the form the SQLite store
-// keeps, and SQLite's own text unchanged; it is the cheap path for reading many rows.
+// keeps, and SQLite's own text unchanged; it is the cheap path for reading many rows. On SQLite a
+// result set steps its statement itself and reads each value from the current row when asked.
 class Recordset {
 public:
     Recordset();
@@ -57,6 +58,8 @@ public:
     QVariant field(int index) const;               // throws on a bad index or a closed set
     QVariant field(const QString& name) const;     // throws on an unknown name or a closed set
     QString text(int index) const;                 // the value as text; null gives empty text
+    // Appends text(index) to out; on SQLite without building a string of its own for the value.
+    void appendText(int index, QString& out) const;
     int fieldCount() const;
     QString fieldName(int index) const;
     int fieldType(int index) const;                // one of FieldType
@@ -65,6 +68,7 @@ public:
 
 private:
     friend class Connection;
+    friend struct NativeStatements;
     struct Impl;
     std::unique_ptr<Impl> d;
 };

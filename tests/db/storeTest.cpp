@@ -206,6 +206,38 @@ TEST_P(StoreTest, ResultSetStandsOnItsFirstRowAndRefusesWhatIsNotThere)
     EXPECT_EQ(affected, 2);
 }
 
+TEST_P(StoreTest, TextAppendedToARowIsTheValuesText)
+{
+    insert(QString::fromUtf8("帳單-1"), QStringLiteral("2024/01/02 08:00:00"), 7);
+    exec(QStringLiteral("UPDATE OCHECK SET Amount = 12.5"));
+    insert(QStringLiteral("2"), QVariant(), -3);   // NULL date and amount
+    Recordset rs = gCNT->execute(QStringLiteral("SELECT CheckNo, SerNo, CheckDate, Amount FROM OCHECK ORDER BY SerNo DESC"));
+    for (int row = 0; row < 2; ++row, rs.moveNext()) {
+        ASSERT_FALSE(rs.eof());
+        for (int col = 0; col < rs.fieldCount(); ++col) {
+            SCOPED_TRACE(testing::Message() << "row " << row << " column " << col);
+            QString out = QStringLiteral("x\t");
+            rs.appendText(col, out);
+            EXPECT_EQ(out, QStringLiteral("x\t") + rs.text(col));
+        }
+    }
+    EXPECT_TRUE(rs.eof());
+}
+
+TEST_P(StoreTest, ClosingTheConnectionEndsTheResultSetsStillOpen)
+{
+    if (!sqlite()) GTEST_SKIP() << "SQLite result sets run on the file's handle itself";
+    for (int n = 1; n <= 3; ++n) insert(QString::number(n), QStringLiteral("2024/01/02"), n);
+    Recordset rs = gCNT->execute(QStringLiteral("SELECT CheckNo FROM OCHECK"));
+    ASSERT_FALSE(rs.eof());
+    gCNT.reset();
+    EXPECT_TRUE(rs.eof());
+    rs.close();
+    // Nothing holds the file any more: another connection writes at once.
+    ASSERT_TRUE(ConnectADO(cs, gCNT));
+    EXPECT_EQ(exec(QStringLiteral("UPDATE OCHECK SET SerNo = 0")), 3);
+}
+
 TEST_P(StoreTest, DateColumnsCarryTheirTypeCodes)
 {
     exec(sqlite() ? QStringLiteral("CREATE TABLE D (d DATE, t DATETIME, s TIMESTAMP)")
