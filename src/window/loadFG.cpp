@@ -60,21 +60,21 @@ bool LoadFG(FlexGrid& grid, const Statement& pvSQL)
         for (int i = 0; i < fields; ++i)
             kinds[static_cast<size_t>(i)] = fieldTextOf(rs.fieldType(i), rs.fieldName(i));
 
-        qsizetype lastLength = 64;
+        // Each row is built in one buffer that keeps its capacity, then stored as a copy of its
+        // exact size: one allocation per row, none per cell.
+        QString row;
+        row.reserve(256);
         while (!rs.eof()) {
-            // Cells separated by tab characters; the grid drops the final one.
-            QString row;
-            row.reserve(lastLength + 16);
+            row.resize(0);
             for (int i = 0; i < fields; ++i) {
                 switch (kinds[static_cast<size_t>(i)]) {
-                case FieldText::Plain: row += rs.text(i); break;
+                case FieldText::Plain: rs.appendText(i, row); break;
                 case FieldText::DateTime: row += dateTimeText(rs.field(i)); break;
                 case FieldText::DisplayDate: row += DBDateDisp(rs.field(i)); break;
                 }
                 row += QLatin1Char('\t');
             }
-            lastLength = row.size();
-            grid.addItem(row);
+            grid.addItem(QString(row.constData(), row.size()));
             rs.moveNext();
         }
         result = true;
