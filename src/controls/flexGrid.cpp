@@ -7,7 +7,10 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QCoreApplication>
 #include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QSaveFile>
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
@@ -15,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace brevix {
 
@@ -41,6 +45,29 @@ void appendEscaped(QString& out, QStringView text)
         default: out += ch;
         }
     }
+}
+
+// The style of the cells: texts one pixel from the cell's edges, as in the grid the windows'
+// column widths were made for (the usual wider margin cuts a member number short in its 900-twip
+// column of the bill list). Everything else is the application's style.
+class CellStyle final : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_FocusFrameHMargin) return 0;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+// One for every grid, living as long as the application.
+QStyle* cellStyle()
+{
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new CellStyle;
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
 }
 
 const char* alignmentName(Qt::Alignment alignment)
@@ -143,6 +170,7 @@ FlexGrid::FlexGrid(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
     setFocusProxy(view_);
+    view_->setStyle(cellStyle());
 
     view_->setHorizontalHeader(header_);
     view_->setModel(model_);
@@ -409,18 +437,18 @@ void FlexGrid::setColHidden(int col, bool hidden)
     view_->setColumnHidden(col, hidden);
 }
 
-int FlexGrid::widestCell(int col, const QFontMetrics& metrics) const
+qreal FlexGrid::widestCell(int col, const QFontMetricsF& metrics, std::vector<qreal>& advances) const
 {
     // Measuring every cell of a long list costs seconds. So each text is first estimated as the
-    // sum of its characters' advances (looked up once per character), and only the texts whose
-    // estimate comes near the largest are measured exactly, at most a few hundred of them. Texts
-    // with characters outside the basic plane are always measured.
-    std::vector<int> advance(0x10000, -1);
-    auto estimate = [&](QStringView text) {
-        int width = 0;
+    // sum of its characters' advances (looked up once per character, kept in advances), and only
+    // the texts whose estimate comes near the largest are measured exactly, at most a few hundred
+    // of them. Texts with characters outside the basic plane are always measured. Widths stay
+    // fractional: rounded per character or per text they come out short of the drawn text.
+    auto estimate = [&](QStringView text) -> qreal {
+        qreal width = 0;
         for (const QChar ch : text) {
             if (ch.isSurrogate()) return -1;
-            int& known = advance[ch.unicode()];
+            qreal& known = advances[ch.unicode()];
             if (known < 0) known = metrics.horizontalAdvance(ch);
             width += known;
         }
@@ -430,16 +458,16 @@ int FlexGrid::widestCell(int col, const QFontMetrics& metrics) const
         return metrics.horizontalAdvance(QString::fromRawData(text.data(), text.size()));  // no copy
     };
     const int rowCount = rows();
-    int widestEstimate = 0;
-    int widest = 0;
+    qreal widestEstimate = 0;
+    qreal widest = 0;
     for (int r = 1; r < rowCount; ++r) {
         const QStringView cell = model_->cellView(r, col);
         if (cell.isEmpty()) continue;
-        const int width = estimate(cell);
+        const qreal width = estimate(cell);
         if (width < 0) widest = std::max(widest, measure(cell));
         else widestEstimate = std::max(widestEstimate, width);
     }
-    const int threshold = widestEstimate - std::max(4, widestEstimate / 10);
+    const qreal threshold = widestEstimate - std::max<qreal>(4, widestEstimate / 10);
     int measured = 0;
     for (int r = 1; r < rowCount && measured < 256 && widestEstimate > 0; ++r) {
         const QStringView cell = model_->cellView(r, col);
@@ -450,18 +478,27 @@ int FlexGrid::widestCell(int col, const QFontMetrics& metrics) const
     return std::max(widest, widestEstimate);
 }
 
+namespace {
+// Whole pixels that hold a text of this width (advances are multiples of 1/64 pixel).
+int wholePixels(qreal width)
+{
+    return width > 0 ? static_cast<int>(std::ceil(width - 1.0 / 128)) : 0;
+}
+}  // namespace
+
 void FlexGrid::autoSize(int firstCol, int lastCol)
 {
     checkCol(firstCol);
     checkCol(lastCol);
-    const QFontMetrics cellMetrics = view_->fontMetrics();
-    const QFontMetrics headMetrics = header_->fontMetrics();
+    const QFontMetricsF cellMetrics(view_->font());
+    const QFontMetricsF headMetrics(header_->font());
+    std::vector<qreal> advances(0x10000, -1);
     const int cellPadding = 2 * (view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1) + 1;
     const int headPadding = 2 * view_->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header_) + 1;
     for (int c = firstCol; c <= lastCol; ++c) {
         const QString heading = model_->cell(0, c);
-        int width = heading.isEmpty() ? 0 : headMetrics.horizontalAdvance(heading) + headPadding;
-        const int widest = widestCell(c, cellMetrics);
+        int width = heading.isEmpty() ? 0 : wholePixels(headMetrics.horizontalAdvance(heading)) + headPadding;
+        const int widest = wholePixels(widestCell(c, cellMetrics, advances));
         if (widest > 0) width = std::max(width, widest + cellPadding);
         colWidth_[static_cast<size_t>(c)] = pixelsToTwips(width);
         applyColWidth(c);

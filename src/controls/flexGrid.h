@@ -20,7 +20,7 @@
 #include <map>
 #include <vector>
 
-class QFontMetrics;
+class QFontMetricsF;
 class QHeaderView;
 class QMouseEvent;
 class QTableView;
@@ -127,7 +127,7 @@ private:
     void applyLayout();
     void applyColWidth(int col);
     void applyHeaderHeight();
-    int widestCell(int col, const QFontMetrics& metrics) const;
+    qreal widestCell(int col, const QFontMetricsF& metrics, std::vector<qreal>& advances) const;
     void updateDefaultRowHeight();
     void syncCurrent(bool scroll = false);
 

@@ -3,6 +3,8 @@
 #include "platform/runError.h"
 
 #include <QDir>
+#include <QFontMetricsF>
+#include <QStyle>
 #include <QFile>
 #include <QHeaderView>
 #include <QSignalSpy>
@@ -227,6 +229,35 @@ TEST_F(FlexGridTest, AutoSizeFitsTheWidestText)
         const int width = twipsToPixels(grid.colWidth(col));
         EXPECT_GE(width, metrics.horizontalAdvance(text));
         EXPECT_LT(width, metrics.horizontalAdvance(text) + 30);
+    }
+}
+
+// True when the grid draws text in a cell of col without cutting it short.
+bool shownWhole(const FlexGrid& grid, int col, const QString& text)
+{
+    QTableView* view = grid.view();
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const qreal room = view->columnWidth(col) - (view->showGrid() ? 1 : 0) - 2 * margin;
+    return QFontMetricsF(view->font()).elidedText(text, Qt::ElideRight, room) == text;
+}
+
+TEST_F(FlexGridTest, AutoSizedColumnsShowEveryTextWholeWhereAdvancesHaveFractions)
+{
+    const QStringList texts{QStringLiteral("Wide column text 1234"), QStringLiteral("M002345"),
+                            QStringLiteral("A2401021234"), QStringLiteral("桌名 外帶")};
+    fill("A|B|C|D", {texts.join(QLatin1Char('\t'))});
+    for (int i = 0; i < 1000; ++i) grid.addItem(texts.join(QLatin1Char('\t')));   // many of equal estimate
+    show();
+    for (const qreal points : {9.0, 10.0, 11.0, 12.0, 13.5}) {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPointSizeF(points);
+        grid.setFont(font);
+        grid.autoSize(0, 3);
+        for (int col = 0; col < 4; ++col) {
+            EXPECT_TRUE(shownWhole(grid, col, texts[col])) << points << " pt: " << texts[col].toStdString();
+            EXPECT_LE(grid.view()->columnWidth(col),
+                      QFontMetricsF(font).horizontalAdvance(texts[col]) + 8) << points << " pt, column " << col;
+        }
     }
 }
 

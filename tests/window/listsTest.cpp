@@ -13,9 +13,11 @@
 #include "db/tables.h"
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStyle>
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
@@ -95,6 +97,24 @@ TEST_P(MainWindowStoreTest, DayWithoutBillsShowsTheHeaderRowOnly)
 }
 
 // The lists read the date the box stands for, whatever display form the box shows.
+TEST_F(MainWindowTest, EveryTextOfTheBillListIsShownWhole)
+{
+    ASSERT_TRUE(openStore(StoreKind::SQLite, 300));   // member numbers on about a quarter of the bills
+    fmBrevix& w = showWindow();
+    QTableView* view = w.fgList->view();
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const QFontMetricsF metrics(view->font());
+    int members = 0;
+    for (int col = 1; col < 5; ++col) {
+        const qreal room = view->columnWidth(col) - (view->showGrid() ? 1 : 0) - 2 * margin;
+        for (const QString& text : columnTexts(*w.fgList, col)) {
+            EXPECT_EQ(metrics.elidedText(text, Qt::ElideRight, room), text) << "column " << col;
+            if (col == 3 && !text.isEmpty()) ++members;
+        }
+    }
+    EXPECT_GT(members, 0);
+}
+
 TEST_F(MainWindowTest, ListsReadTheDateValueWhateverTheDisplayForm)
 {
     ASSERT_TRUE(openStore(StoreKind::SQLite, 4));
