@@ -439,11 +439,12 @@ void FlexGrid::setColHidden(int col, bool hidden)
 
 qreal FlexGrid::widestCell(int col, const QFontMetricsF& metrics, std::vector<qreal>& advances) const
 {
-    // Measuring every cell of a long list costs seconds. So each text is first estimated as the
-    // sum of its characters' advances (looked up once per character, kept in advances), and only
-    // the texts whose estimate comes near the largest are measured exactly, at most a few hundred
-    // of them. Texts with characters outside the basic plane are always measured. Widths stay
-    // fractional: rounded per character or per text they come out short of the drawn text.
+    // Measuring every cell of a long list costs seconds. So each text is estimated as the sum of
+    // its characters' advances (each looked up once, kept in advances), and only the few distinct
+    // texts with the largest estimates are measured exactly, which catches a text that shaping
+    // makes wider than its characters. Texts with characters outside the basic plane are always
+    // measured. Widths stay fractional: rounded per character or per text they come out short.
+    constexpr size_t kMeasured = 32;
     auto estimate = [&](QStringView text) -> qreal {
         qreal width = 0;
         for (const QChar ch : text) {
@@ -457,6 +458,14 @@ qreal FlexGrid::widestCell(int col, const QFontMetricsF& metrics, std::vector<qr
     auto measure = [&](QStringView text) {
         return metrics.horizontalAdvance(QString::fromRawData(text.data(), text.size()));  // no copy
     };
+    struct Candidate {
+        qreal estimate;
+        QStringView text;
+    };
+    // The largest estimates so far, smallest first (a min-heap).
+    std::vector<Candidate> top;
+    top.reserve(kMeasured);
+    const auto later = [](const Candidate& a, const Candidate& b) { return a.estimate > b.estimate; };
     const int rowCount = rows();
     qreal widestEstimate = 0;
     qreal widest = 0;
@@ -464,17 +473,21 @@ qreal FlexGrid::widestCell(int col, const QFontMetricsF& metrics, std::vector<qr
         const QStringView cell = model_->cellView(r, col);
         if (cell.isEmpty()) continue;
         const qreal width = estimate(cell);
-        if (width < 0) widest = std::max(widest, measure(cell));
-        else widestEstimate = std::max(widestEstimate, width);
+        if (width < 0) {
+            widest = std::max(widest, measure(cell));
+            continue;
+        }
+        widestEstimate = std::max(widestEstimate, width);
+        if (top.size() == kMeasured && width <= top.front().estimate) continue;
+        if (std::any_of(top.begin(), top.end(), [&](const Candidate& c) { return c.text == cell; })) continue;
+        if (top.size() == kMeasured) {
+            std::pop_heap(top.begin(), top.end(), later);
+            top.pop_back();
+        }
+        top.push_back({width, cell});
+        std::push_heap(top.begin(), top.end(), later);
     }
-    const qreal threshold = widestEstimate - std::max<qreal>(4, widestEstimate / 10);
-    int measured = 0;
-    for (int r = 1; r < rowCount && measured < 256 && widestEstimate > 0; ++r) {
-        const QStringView cell = model_->cellView(r, col);
-        if (cell.isEmpty() || estimate(cell) < threshold) continue;
-        widest = std::max(widest, measure(cell));
-        ++measured;
-    }
+    for (const Candidate& c : top) widest = std::max(widest, measure(c.text));
     return std::max(widest, widestEstimate);
 }
 
