@@ -92,7 +92,7 @@ const QVector<Table>& tables()
 
 // Indexes the POS keeps: business days, bill numbers, order numbers and the running numbers.
 const char* const kIndexes[] = {
-    "CREATE INDEX IX_OCHECK_CheckDate ON OCHECK (CheckDate)",
+    "CREATE INDEX IX_OCHECK_CheckDate ON OCHECK (CheckDate, CheckNo)",
     "CREATE INDEX IX_ORDERH_OrderPID ON ORDERH (OrderDate, OrderPID)",
     "CREATE INDEX IX_ORDERH_CheckNo ON ORDERH (CheckNo)",
     "CREATE INDEX IX_ORDERI_OrderPID ON ORDERI (OrderDate, OrderPID)",
