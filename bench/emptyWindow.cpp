@@ -1,0 +1,52 @@
+// The floor of the start-up benchmark: an empty window of the main window's size, shown, and the
+// process ended at once after its first paint, the way the program's benchmark hook ends it.
+// With --text the window holds one line in the program's Chinese font, a reference for what
+// fonts and text alone cost.
+#include "controls/twips.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+class EndAfterPaint final : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            QMetaObject::invokeMethod(
+                qApp, [] {
+                    std::fflush(nullptr);
+                    std::_Exit(0);
+                },
+                Qt::QueuedConnection);
+        return false;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("empty"));
+    window.setFixedSize(brevix::twipsToPixels(10695), brevix::twipsToPixels(7935));
+    if (QCoreApplication::arguments().contains(QStringLiteral("--text"))) {
+        auto* label = new QLabel(QStringLiteral("帳單號 結帳金額 A240102001 1665 M065942 信用卡"), &window);
+        QFont font;
+        font.setFamilies({QStringLiteral("新細明體"), QStringLiteral("PMingLiU"), QStringLiteral("AR PL UMing TW")});
+        font.setPointSizeF(12);
+        label->setFont(font);
+        label->move(20, 20);
+    }
+    EndAfterPaint probe;
+    window.installEventFilter(&probe);
+    window.show();
+    return app.exec();
+}
