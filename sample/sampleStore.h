@@ -10,7 +10,7 @@
 //   items      one to six per order; invoices for most bills (none for some, two for a few);
 //   xxNo       "CK" / yyyyMMdd with NoNext = N + 1, and one row per table code used that day
 //              with NoNext = its last TblSeq + 1;
-//   xxPARAM    defaultParameters(D) unless the spec gives its own rows.
+//   xxPARAM    defaultParameters(D) unless StoreSpec::parameters gives its own rows.
 // Around it: `historyDays` earlier days with the same number of bills, and `neighbourBills` bills
 // on the day before the first day and on the day after D. The same seed gives the same rows.
 #include <QDate>
