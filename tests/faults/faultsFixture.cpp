@@ -80,12 +80,9 @@ int EndServerConnections(const QString& name)
 // ---------------------------------------------------------------------------------------------
 // StartUpTest
 
+// What start-up sets beyond the settings and database globals.
 struct StartUpTest::Saved {
     QString cwd = QDir::currentPath();
-    QString iniFile = gIniFile, errFile = gErrFile, logFile = gLogFile;
-    QString userId = gUserID, wsId = gWSID, opDate = gOpDate;
-    QString calendar = gCalendar, dateSep = gDateSep, dateDelim = gSqlDateDelim;
-    QString sqlNow = gSqlNow, sqlWild = gSqlWild, dbName = gDBName, connStr = gConnStr, password = gDBPassword;
     QString custName = gCustName, corpName = gCorpName, logoFile = gLogoFile, amtFmt = gAmtFmt,
             captionFile = gCaptionFile;
 };
@@ -106,20 +103,6 @@ StartUpTest::~StartUpTest()
     gStoreParams = StoreParameters();
     SetUserSettingsFolderForTests(QString());
     QDir::setCurrent(saved_->cwd);
-    gIniFile = saved_->iniFile;
-    gErrFile = saved_->errFile;
-    gLogFile = saved_->logFile;
-    gUserID = saved_->userId;
-    gWSID = saved_->wsId;
-    gOpDate = saved_->opDate;
-    gCalendar = saved_->calendar;
-    gDateSep = saved_->dateSep;
-    gSqlDateDelim = saved_->dateDelim;
-    gSqlNow = saved_->sqlNow;
-    gSqlWild = saved_->sqlWild;
-    gDBName = saved_->dbName;
-    gConnStr = saved_->connStr;
-    gDBPassword = saved_->password;
     gCustName = saved_->custName;
     gCorpName = saved_->corpName;
     gLogoFile = saved_->logoFile;

@@ -3,6 +3,7 @@
 // database ended from outside (a dropped connection as the window sees it), and the start-up
 // steps of the program run on a temporary program folder with scripted prompts.
 #include "support/programFolder.h"
+#include "support/savedGlobals.h"
 #include "support/scriptedPrompts.h"
 
 #include "window/fmBrevix.h"
@@ -42,6 +43,7 @@ protected:
     std::unique_ptr<fmBrevix> window;
 
 private:
+    SavedGlobals savedGlobals_;
     struct Saved;
     std::unique_ptr<Saved> saved_;
 };

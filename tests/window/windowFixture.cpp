@@ -19,15 +19,7 @@ std::string StoreKindName(const ::testing::TestParamInfo<StoreKind>& info)
     return info.param == StoreKind::SQLite ? "SQLite" : "PostgreSQL";
 }
 
-// Globals the tests set, put back afterwards.
-struct MainWindowTest::Saved {
-    QString iniFile = gIniFile, errFile = gErrFile, logFile = gLogFile;
-    QString userId = gUserID, wsId = gWSID, opDate = gOpDate;
-    QString calendar = gCalendar, dateSep = gDateSep, dateDelim = gSqlDateDelim;
-    QString sqlNow = gSqlNow, sqlWild = gSqlWild, dbName = gDBName, connStr = gConnStr;
-};
-
-MainWindowTest::MainWindowTest() : saved_(std::make_unique<Saved>())
+MainWindowTest::MainWindowTest()
 {
     gIniFile = folder.iniPath();
     gErrFile = folder.file(QStringLiteral("brevix.ERR"));
@@ -46,19 +38,6 @@ MainWindowTest::~MainWindowTest()
     window.reset();
     gCNT.reset();   // before the test database goes
     pg.reset();
-    gIniFile = saved_->iniFile;
-    gErrFile = saved_->errFile;
-    gLogFile = saved_->logFile;
-    gUserID = saved_->userId;
-    gWSID = saved_->wsId;
-    gOpDate = saved_->opDate;
-    gCalendar = saved_->calendar;
-    gDateSep = saved_->dateSep;
-    gSqlDateDelim = saved_->dateDelim;
-    gSqlNow = saved_->sqlNow;
-    gSqlWild = saved_->sqlWild;
-    gDBName = saved_->dbName;
-    gConnStr = saved_->connStr;
 }
 
 bool MainWindowTest::openStore(StoreKind kind, int bills)

@@ -4,6 +4,7 @@
 // the connection gCNT opened from the settings, and the store's business date in gOpDate. Every
 // global it sets is put back when the test ends.
 #include "support/programFolder.h"
+#include "support/savedGlobals.h"
 #include "support/scriptedPrompts.h"
 
 #include "sampleStore.h"
@@ -64,8 +65,7 @@ protected:
     std::unique_ptr<fmBrevix> window;
 
 private:
-    struct Saved;
-    std::unique_ptr<Saved> saved_;
+    SavedGlobals saved_;
 };
 
 // The same tests on each store the machine offers (PostgreSQL only with its test server).
