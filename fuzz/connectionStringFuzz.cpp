@@ -15,10 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int i = 0; i < cs.pairs().size(); ++i)
         fuzz::require(again.value(cs.pairs()[i].key) == cs.value(cs.pairs()[i].key));
 
-    const QString masked = MaskPasswords(text);
-    const QString secret = cs.value(QStringLiteral("Password"));
-    if (secret.size() >= 4 && !QStringLiteral("***").contains(secret))
-        fuzz::require(!ConnectionString(masked).value(QStringLiteral("Password")).contains(secret));
+    const ConnectionString masked(MaskPasswords(text));
+    for (const QString key : {QStringLiteral("Password"), QStringLiteral("Pwd")}) {
+        const QString secret = cs.value(key);
+        if (secret.size() >= 4 && !QStringLiteral("***").contains(secret))
+            fuzz::require(!masked.value(key).contains(secret));
+    }
     try {
         (void)MapConnectionString(text);
     } catch (const RunError&) {

@@ -299,9 +299,11 @@ QString ConnectionString::toOdbc() const
 
 QString MaskPasswords(const QString& text)
 {
+    // A quoted or braced value that is never closed runs to the end of the text, as the parser
+    // reads it; blanks are Unicode blanks, as the parser skips them.
     static const QRegularExpression re(
-        QStringLiteral(R"((password|pwd)(\s*=\s*)("(?:[^"]|"")*"|'(?:[^']|'')*'|\{(?:[^}]|\}\})*\}|[^;]*))"),
-        QRegularExpression::CaseInsensitiveOption);
+        QStringLiteral(R"((password|pwd)(\s*=\s*)("(?:[^"]|"")*(?:"|$)|'(?:[^']|'')*(?:'|$)|\{(?:[^}]|\}\})*(?:\}|$)|[^;]*))"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     QString out = text;
     out.replace(re, QStringLiteral("\\1\\2***"));
     return out;

@@ -44,6 +44,12 @@ TEST(ConnectionString, MaskPasswordsHidesEveryPasswordValue)
         {QStringLiteral("PASSWORD=\"a;S3cret\";UID=u"), QStringLiteral("PASSWORD=***;UID=u")},
         {QStringLiteral("Pwd={a;S3cret};UID=u"), QStringLiteral("Pwd=***;UID=u")},
         {QStringLiteral("no secret here"), QStringLiteral("no secret here")},
+        // Never closed: the value runs to the end, as the parser reads it.
+        {QStringLiteral("UID=u;Password=\"\"\"S3cret"), QStringLiteral("UID=u;Password=***")},
+        {QStringLiteral("Pwd={a;S3cret"), QStringLiteral("Pwd=***")},
+        {QStringLiteral("Pwd='a;S3cret"), QStringLiteral("Pwd=***")},
+        // A no-break space before the quote is skipped by the parser as well.
+        {QStringLiteral("Pwd=\u00A0\"a;S3cret\""), QStringLiteral("Pwd=\u00A0***")},
     };
     for (const auto& c : cases) EXPECT_EQ(MaskPasswords(c.text), c.masked);
 }
