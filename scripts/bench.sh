@@ -17,20 +17,8 @@ cmake --build "$build" -j "$jobs" --target brevix-bench
 
 work=$(mktemp -d /tmp/brevix-bench.XXXXXX)
 chmod 755 "$work"
-pids=()
-pgdata="$work/pg"
-cleanup() {
-  set +e
-  if [ -f "$pgdata/postmaster.pid" ]; then
-    echo "== stopping PostgreSQL"
-    su postgres -s /bin/sh -c "/usr/lib/postgresql/15/bin/pg_ctl -D '$pgdata' -m immediate stop" >/dev/null 2>&1
-  fi
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 source "$here/scripts/services.sh"
+trap stop_services EXIT
 start_postgres "$work"
 
 echo "== benchmark"

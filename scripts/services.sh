@@ -1,5 +1,20 @@
-# Shell functions that start the test services; sourced by test.sh and bench.sh.
-# Each sets the environment variables the programs read and records what to stop in pids/pgdata.
+# Shell functions that start the test services and stop them again; sourced by test.sh and
+# bench.sh after they made their work folder $work. Each start function sets the environment
+# variables the programs read and records what to stop in pids/pgdata.
+
+pids=()
+pgdata=""
+
+# Stops what was started and removes $work; the scripts' EXIT trap, so it runs on failure too.
+stop_services() {
+  set +e
+  if [ -n "$pgdata" ] && [ -f "$pgdata/postmaster.pid" ]; then
+    echo "== stopping PostgreSQL"
+    su postgres -s /bin/sh -c "/usr/lib/postgresql/15/bin/pg_ctl -D '$pgdata' -m immediate stop" >/dev/null 2>&1
+  fi
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  rm -rf "$work"
+}
 
 free_port() {
   local port=$1
