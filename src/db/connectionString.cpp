@@ -300,9 +300,11 @@ QString ConnectionString::toOdbc() const
 QString MaskPasswords(const QString& text)
 {
     // A quoted or braced value that is never closed runs to the end of the text, as the parser
-    // reads it; blanks are Unicode blanks, as the parser skips them.
+    // reads it; blanks are Unicode blanks, as the parser skips them. Whatever follows a closing
+    // mark up to the next ";" is masked too: the parser drops it, but after "***" it would be read
+    // as the rest of a bare value, and it may hold the password's text.
     static const QRegularExpression re(
-        QStringLiteral(R"((password|pwd)(\s*=\s*)("(?:[^"]|"")*(?:"|$)|'(?:[^']|'')*(?:'|$)|\{(?:[^}]|\}\})*(?:\}|$)|[^;]*))"),
+        QStringLiteral(R"((password|pwd)(\s*=\s*)(?:"(?:[^"]|"")*(?:"|$)|'(?:[^']|'')*(?:'|$)|\{(?:[^}]|\}\})*(?:\}|$))?[^;]*)"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     QString out = text;
     out.replace(re, QStringLiteral("\\1\\2***"));

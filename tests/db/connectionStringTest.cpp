@@ -50,8 +50,26 @@ TEST(ConnectionString, MaskPasswordsHidesEveryPasswordValue)
         {QStringLiteral("Pwd='a;S3cret"), QStringLiteral("Pwd=***")},
         // A no-break space before the quote is skipped by the parser as well.
         {QStringLiteral("Pwd=\u00A0\"a;S3cret\""), QStringLiteral("Pwd=\u00A0***")},
+        // Text after the closing mark belongs to the same part: the parser drops it, but left
+        // behind "***" it would read as the rest of a bare value.
+        {QStringLiteral("Pwd='S3cret'S3cret;UID=u"), QStringLiteral("Pwd=***;UID=u")},
+        {QStringLiteral("Password={S3cret} S3cret"), QStringLiteral("Password=***")},
     };
     for (const auto& c : cases) EXPECT_EQ(MaskPasswords(c.text), c.masked);
+}
+
+// Found by fuzzing: a quoted password followed by text that repeats it, among bytes that are not
+// UTF-8. Masked, the string must still parse without the password.
+TEST(ConnectionString, MaskedTextAfterAQuotedPasswordKeepsNoPassword)
+{
+    const QByteArray input = QByteArray::fromBase64(
+        "UGQ9cm92aWRlcu////9PTEVEQjtEYXRhIFNvdXJjZT1zcmY7SW8wLjE7UHdkPSdyIElEPdBzJ3IgSUQ90HM7");
+    const QString text = QString::fromUtf8(input);
+    const QString secret = ConnectionString(text).value(QStringLiteral("Pwd"));
+    ASSERT_EQ(secret, QStringLiteral("r ID=\uFFFDs"));
+    const ConnectionString masked(MaskPasswords(text));
+    EXPECT_FALSE(masked.value(QStringLiteral("Pwd")).contains(secret)) << MaskPasswords(text).toStdString();
+    EXPECT_EQ(masked.value(QStringLiteral("Data Source")), QStringLiteral("srf"));
 }
 
 TEST(ConnectionString, EachProviderMapsToItsDriver)
