@@ -2,6 +2,7 @@
 
 #include "controls/flexGrid.h"
 #include "db/connection.h"
+#include "startup/storeConnection.h"
 #include "db/literals.h"
 #include "window/fmBrevix.h"
 

@@ -15,6 +15,9 @@ jobs=${BREVIX_JOBS:-$(nproc)}
 echo "== packages"
 bash scripts/setup.sh
 
+echo "== layers"
+bash scripts/check-layers.sh
+
 echo "== build ($build)"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$jobs"

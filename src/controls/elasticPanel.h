@@ -1,7 +1,7 @@
 #pragma once
 // A panel: a caption over a fill gauge, and a click. The head band, the status band and the
 // status message panel are panels; other controls may lie on one.
-#include "messages/statusPanel.h"
+#include "platform/statusPanel.h"
 
 #include <QColor>
 #include <QFrame>

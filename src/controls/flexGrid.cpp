@@ -24,12 +24,9 @@ namespace brevix {
 
 namespace {
 
-constexpr long kSubscriptOutOfRange = 381;
-constexpr long kFileAccessError = 75;
-
 [[noreturn]] void throwOutOfRange(const char* what, int value)
 {
-    throw RunError(kSubscriptOutOfRange,
+    throw RunError(kErrSubscriptOutOfRange,
                    QStringLiteral("Subscript out of range (%1 %2)").arg(QLatin1String(what)).arg(value));
 }
 
@@ -607,7 +604,7 @@ void FlexGrid::saveGrid(const QString& path) const
 {
     QSaveFile file(path);
     auto fail = [&] {
-        throw RunError(kFileAccessError,
+        throw RunError(kErrPathFileAccess,
                        QStringLiteral("Path/File access error: %1 (%2)").arg(path, file.errorString()));
     };
     if (!file.open(QIODevice::WriteOnly)) fail();

@@ -2,8 +2,8 @@
 
 #include "controls/flexGrid.h"
 #include "controls/twips.h"
-#include "db/literals.h"
-#include "messages/errorLog.h"
+#include "platform/businessDates.h"
+#include "platform/errorLog.h"
 #include "platform/prompts.h"
 #include "platform/runError.h"
 
@@ -273,7 +273,7 @@ bool frmFgDate::PickDate(const QVariant& pvDate)
         exec();
         if (tag_.isEmpty()) return;
         QDateTime picked;
-        if (!ReadsAsDate(tag_, &picked)) throw RunError(13, QStringLiteral("Type mismatch"));
+        if (!ReadsAsDate(tag_, &picked)) throw RunError(kErrTypeMismatch, QStringLiteral("Type mismatch"));
         DATEPICKED = picked.date();
         result = true;
     });
@@ -289,7 +289,7 @@ void frmFgDate::setDateCaption(const QString& caption, const QDate& date)
 void frmFgDate::DoCalendar(const QDate& date)
 {
     Reported(QStringLiteral("DoCalendar"), [&] {
-        if (!date.isValid()) throw RunError(13, QStringLiteral("Type mismatch"));
+        if (!date.isValid()) throw RunError(kErrTypeMismatch, QStringLiteral("Type mismatch"));
         const int pickedDay = date.day();
         setDateCaption(DBDateDisp(date), date);
 
@@ -345,10 +345,10 @@ void frmFgDate::fgCal_Click()
         if (cell.isEmpty()) return;
         bool isNumber = false;
         const int day = cell.trimmed().toInt(&isNumber);
-        if (!isNumber) throw RunError(13, QStringLiteral("Type mismatch"));
+        if (!isNumber) throw RunError(kErrTypeMismatch, QStringLiteral("Type mismatch"));
         const QString caption = fgCal->tag() + QLatin1Char('/') + QStringLiteral("%1").arg(day, 2, 10, QLatin1Char('0'));
         QDateTime picked;
-        if (!ReadsAsDate(caption, &picked)) throw RunError(13, QStringLiteral("Type mismatch"));
+        if (!ReadsAsDate(caption, &picked)) throw RunError(kErrTypeMismatch, QStringLiteral("Type mismatch"));
         setDateCaption(caption, picked.date());
         tag_ = caption;
         hide();
@@ -359,7 +359,7 @@ void frmFgDate::pageMonths(int months)
 {
     // The date lblDate stands for is kept beside its caption, so paging does not depend on the
     // caption reading back as a date in every display pattern.
-    if (!referenceDate_.isValid()) throw RunError(13, QStringLiteral("Type mismatch"));
+    if (!referenceDate_.isValid()) throw RunError(kErrTypeMismatch, QStringLiteral("Type mismatch"));
     // A day the new month lacks becomes its last day.
     DoCalendar(referenceDate_.addMonths(months));
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The one connection to the store's POS database and the SQL dialect of its type.
+// The one connection to the store's POS database and the SQL dialect of its type, set once at
+// start (startup/storeConnection.h) and only read afterwards.
 #include "db/dataAccess.h"
 
 #include <QString>
@@ -7,15 +8,15 @@
 
 namespace brevix {
 
-extern std::unique_ptr<Connection> gCNT;   // always an object after basADODB_InitINIgCNT, open or not
+extern std::unique_ptr<Connection> gCNT;   // always an object after start-up, open or not
 extern QString gConnStr;
 extern QString gDBPassword;
 extern QString gSqlNow;
 extern QString gSqlWild;
 extern QString gDBName;
 
-bool basADODB_InitINIgCNT();
-bool ConnectADO(const QString& connectionString, std::unique_ptr<Connection>& connection);
-void basADODB_SetDBType();
+// gCNT, for every statement of the program. Throws the closed-connection failure (3709) when
+// start-up made no connection object; a closed object fails at its first statement the same way.
+Connection& StoreConnection();
 
 }  // namespace brevix

@@ -665,7 +665,7 @@ bool Connection::supportsTransactions() const
 namespace {
 [[noreturn]] void throwNoTransactions()
 {
-    throw RunError(3251, QStringLiteral("Current provider does not support the requested operation: transactions"));
+    throw RunError(kErrNotSupported, QStringLiteral("Current provider does not support the requested operation: transactions"));
 }
 }  // namespace
 

@@ -29,15 +29,6 @@ enum FieldType : int {
     adVarBinary = 204,
 };
 
-// Numbers of the failures the layer raises itself (the driver's own number is used where it has one).
-inline constexpr long kErrUnspecified = -2147467259;     // a failure without a number of its own
-inline constexpr long kErrBofEof = 3021;                 // no current row
-inline constexpr long kErrItemNotFound = 3265;           // no such field or property
-inline constexpr long kErrObjectClosed = 3704;           // the result set is not open
-inline constexpr long kErrObjectOpen = 3705;             // the connection is open already
-inline constexpr long kErrProviderNotFound = 3706;       // unknown provider, or its driver is missing
-inline constexpr long kErrConnectionClosed = 3709;       // the connection is not open
-
 // A forward-only result set, standing on its first row when a statement returns it.
 // Dates: on ODBC servers date, time and timestamp columns arrive as QDate / QTime / QDateTime and
 // their type codes follow (133, 134, 135). SQLite columns hold text; their declared type decides:

@@ -5,8 +5,6 @@
 
 namespace brevix {
 
-QString gCalendar = QStringLiteral("YYYY/MM/DD");
-QString gDateSep = QStringLiteral("/");
 QString gSqlDateDelim = QStringLiteral("'");
 QString gOpDate;
 
@@ -16,5 +14,13 @@ QString gDBPassword;
 QString gSqlNow;
 QString gSqlWild;
 QString gDBName;
+
+Connection& StoreConnection()
+{
+    if (!gCNT)
+        throw RunError(kErrConnectionClosed, QStringLiteral("The connection cannot be used to perform this operation. "
+                                                            "It is either closed or invalid in this context."));
+    return *gCNT;
+}
 
 }  // namespace brevix

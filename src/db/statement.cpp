@@ -6,10 +6,6 @@
 
 namespace brevix {
 
-namespace {
-constexpr long kTypeMismatch = 13;
-}
-
 Statement& Statement::sql(const QString& fragment)
 {
     pieces_.push_back({false, fragment, -1});
@@ -36,7 +32,7 @@ Statement& Statement::number(qint64 value) { return sql(QString::number(value));
 Statement& Statement::number(const QString& digits)
 {
     // Only digits may stand in the text itself.
-    if (!IsNumericText(digits)) throw RunError(kTypeMismatch, QStringLiteral("Type mismatch: \"%1\" is no number").arg(digits));
+    if (!IsNumericText(digits)) throw RunError(kErrTypeMismatch, QStringLiteral("Type mismatch: \"%1\" is no number").arg(digits));
     return sql(NumericDigits(digits));
 }
 

@@ -1,12 +1,12 @@
 #include "db/tables.h"
 
+#include "platform/text.h"
+
 #include <cmath>
 
 namespace brevix {
 
 namespace {
-
-bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
 // A whole number with at least two digits, rounded half away from zero ("00" pattern).
 QString twoDigits(double value)
@@ -29,11 +29,11 @@ double LeadingNumber(const QString& text)
     const int start = i;
     if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) ++i;
     int digits = 0;
-    while (i < n && isDigit(text[i])) { ++i; ++digits; }
+    while (i < n && IsAsciiDigit(text[i])) { ++i; ++digits; }
     if (i < n && text[i] == QLatin1Char('.')) {
         int j = i + 1;
         int fraction = 0;
-        while (j < n && isDigit(text[j])) { ++j; ++fraction; }
+        while (j < n && IsAsciiDigit(text[j])) { ++j; ++fraction; }
         if (digits + fraction > 0) { i = j; digits += fraction; }
     }
     if (digits == 0) return 0;
@@ -41,7 +41,7 @@ double LeadingNumber(const QString& text)
         int j = i + 1;
         if (j < n && (text[j] == QLatin1Char('+') || text[j] == QLatin1Char('-'))) ++j;
         const int expStart = j;
-        while (j < n && isDigit(text[j])) ++j;
+        while (j < n && IsAsciiDigit(text[j])) ++j;
         if (j > expStart) i = j;
     }
     bool ok = false;

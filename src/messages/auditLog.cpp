@@ -2,15 +2,10 @@
 
 #include "db/connection.h"
 #include "db/statement.h"
-#include "messages/errorLog.h"
+#include "platform/errorLog.h"
 #include "messages/users.h"
 
 namespace brevix {
-
-namespace {
-// The error a statement gets on a connection that was never made.
-constexpr long kConnectionClosed = 3709;
-}  // namespace
 
 void WriteAPLog(const QString& program, const QString& action, const QString& message,
                 const std::optional<QString>& remark)
@@ -33,9 +28,7 @@ void WriteAPLog(const QString& program, const QString& action, const QString& me
         if (remark) sql.text(*remark).sql(QStringLiteral(", "));
         sql.sql(gSqlNow).sql(QStringLiteral(") "));
 
-        if (!gCNT)
-            throw RunError(kConnectionClosed, QStringLiteral("The connection cannot be used to perform this operation."));
-        gCNT->execute(sql);
+        StoreConnection().execute(sql);
     });
 }
 

@@ -1,6 +1,6 @@
 #include "messages/msgCatalogue.h"
 
-#include "messages/errorLog.h"
+#include "platform/errorLog.h"
 #include "platform/profile.h"
 #include "platform/programInfo.h"
 #include "platform/prompts.h"

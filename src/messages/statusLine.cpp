@@ -1,6 +1,6 @@
 #include "messages/statusLine.h"
 
-#include "messages/errorLog.h"
+#include "platform/errorLog.h"
 #include "platform/prompts.h"
 
 namespace brevix {

@@ -1,6 +1,6 @@
 #pragma once
 // The status line: a message shown in the message panel with a flash of its fill gauge and beeps.
-#include "messages/statusPanel.h"
+#include "platform/statusPanel.h"
 
 #include <QString>
 

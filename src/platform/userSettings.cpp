@@ -36,7 +36,7 @@ void SaveSetting(const QString& appName, const QString& section, const QString& 
     store->setValue(keyPath(section, key), value);
     store->sync();
     if (store->status() != QSettings::NoError)
-        throw RunError(75, QStringLiteral("Path/File access error: ") + store->fileName());
+        throw RunError(kErrPathFileAccess, QStringLiteral("Path/File access error: ") + store->fileName());
 }
 
 void SetUserSettingsFolderForTests(const QString& folder) { gTestFolder = folder; }

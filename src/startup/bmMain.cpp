@@ -4,7 +4,8 @@
 #include "controls/qtPrompts.h"
 #include "controls/twips.h"
 #include "db/connection.h"
-#include "messages/errorLog.h"
+#include "startup/storeConnection.h"
+#include "platform/errorLog.h"
 #include "messages/msgCatalogue.h"
 #include "platform/programInfo.h"
 #include "platform/singleInstance.h"
@@ -22,7 +23,6 @@ namespace brevix {
 fmBrevix* gMainForm = nullptr;
 
 namespace {
-constexpr long kPathNotFound = 76;
 
 // Benchmark hook: with BREVIX_QUIT_AFTER_PAINT set, the process ends right after the first paint of
 // the loaded bill list, so that the time from launch to a usable window can be measured from
@@ -62,7 +62,7 @@ int sub_Main(int argc, char** argv)
     Reported(QStringLiteral("sub_Main"), [&] {
         if (AnotherInstanceRunning()) return;
         if (!QDir::setCurrent(ProgramFolder()))
-            throw RunError(kPathNotFound, QStringLiteral("Path not found: ") + ProgramFolder());
+            throw RunError(kErrPathNotFound, QStringLiteral("Path not found: ") + ProgramFolder());
         InitGlobal(ProgramFileName() + QStringLiteral(".ini"), ProgramFolder());
         InitMsgDB();
         basADODB_InitINIgCNT();

@@ -1,7 +1,7 @@
 #include "startup/settings.h"
 
 #include "db/literals.h"
-#include "messages/errorLog.h"
+#include "platform/errorLog.h"
 #include "messages/users.h"
 #include "platform/names.h"
 #include "platform/programInfo.h"
@@ -20,9 +20,6 @@ QString gCaptionFile;
 namespace {
 
 const QString kParam = QStringLiteral("PARAM");
-
-// Number of the failure to reach a folder.
-constexpr long kPathNotFound = 76;
 
 QString readParam(const QString& key) { return ReadIni(gIniFile, kParam, key); }
 
@@ -48,7 +45,7 @@ void InitGlobal(const QString& iniName, const QString& folder)
     Reported(QStringLiteral("InitGlobal"), [&] {
         const QString programFolder = ProgramFolder();
         if (!QDir::setCurrent(programFolder))
-            throw RunError(kPathNotFound, QStringLiteral("Path not found: ") + programFolder);
+            throw RunError(kErrPathNotFound, QStringLiteral("Path not found: ") + programFolder);
 
         const QString iniFileName = iniName.isEmpty() ? kDefaultIniName : iniName;
         const QString program = ProgramFileName();

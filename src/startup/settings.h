@@ -2,7 +2,7 @@
 // The settings of the installation: where the settings file and the two logs lie, and the values
 // of section "PARAM" of the settings file, read once at start.
 //
-// InitGlobal also sets gIniFile (platform/profile.h), gLogFile and gErrFile (messages/errorLog.h),
+// InitGlobal also sets gIniFile (platform/profile.h), gLogFile and gErrFile (platform/errorLog.h),
 // gCalendar, gDateSep and gSqlDateDelim (db/literals.h), gUserID and gWSID (messages/users.h).
 #include "platform/profile.h"
 

@@ -4,11 +4,12 @@
 #include "db/literals.h"
 #include "db/statement.h"
 #include "db/tables.h"
-#include "messages/errorLog.h"
+#include "platform/errorLog.h"
 #include "platform/profile.h"
 #include "platform/programInfo.h"
 #include "platform/prompts.h"
 #include "platform/serialPort.h"
+#include "platform/text.h"
 #include "platform/userSettings.h"
 #include "startup/settings.h"
 
@@ -21,21 +22,6 @@ namespace {
 // Key of the batch key's mask in section "PARAM" of the settings file, and its default.
 const QString kBatchKeyMaskKey = QStringLiteral("BatchKeyMask");
 const QString kDefaultBatchKeyMask = QStringLiteral("MOLV");
-
-Connection& store()
-{
-    if (!gCNT) throw RunError(kErrConnectionClosed, QStringLiteral("No connection object"));
-    return *gCNT;
-}
-
-// Removes the blanks (spaces only) around a text.
-QString trimBlanks(const QString& text)
-{
-    qsizetype begin = 0, end = text.size();
-    while (begin < end && text[begin] == QLatin1Char(' ')) ++begin;
-    while (end > begin && text[end - 1] == QLatin1Char(' ')) --end;
-    return text.mid(begin, end - begin);
-}
 
 // A flag: the stored value in capitals, "N" when missing.
 QString flag(const QString& paramID)
@@ -60,8 +46,8 @@ double number(const QString& paramID, double missing)
 
 void setUpCustomerDisplay(StoreParameters& p)
 {
-    p.CDtype = trimBlanks(GetSetting(kQormApp, QStringLiteral("CD"), QStringLiteral("CDtype")));
-    p.CDport = trimBlanks(GetSetting(kQormApp, QStringLiteral("CD"), QStringLiteral("CDport")));
+    p.CDtype = TrimBlanks(GetSetting(kQormApp, QStringLiteral("CD"), QStringLiteral("CDtype")));
+    p.CDport = TrimBlanks(GetSetting(kQormApp, QStringLiteral("CD"), QStringLiteral("CDport")));
     if (p.CDtype == QLatin1String("SCREEN")) p.CDport = QStringLiteral("SCREEN");
     if (p.CDport.isEmpty()) p.CDtype.clear();
     if (p.CDtype.isEmpty()) p.CDport.clear();
@@ -127,7 +113,7 @@ bool getParamValue(const QString& paramID, QString& value)
                                   .sql(QStringLiteral(" from xxPARAM"))
                                   .sql(QStringLiteral(" WHERE ParamID = "))
                                   .text(paramID);
-        rs = store().execute(sql);
+        rs = StoreConnection().execute(sql);
         if (!rs.eof()) {
             const QVariant stored = rs.field(QStringLiteral("ParamValue"));
             value = stored.isNull() ? QString() : stored.toString();
@@ -145,7 +131,7 @@ bool SetParamValue(const QString& paramID, const QString& value)
     bool result = false;
     Reported(QStringLiteral("SetParamValue"), [&] {
         long affected = 0;
-        store().execute(Statement(QStringLiteral("Update xxPARAM "))
+        StoreConnection().execute(Statement(QStringLiteral("Update xxPARAM "))
                             .sql(QStringLiteral(" Set ParamValue = "))
                             .text(value)
                             .sql(QStringLiteral(" , UpdDate = ") + gSqlNow)
@@ -157,7 +143,7 @@ bool SetParamValue(const QString& paramID, const QString& value)
             return;
         }
         affected = 0;
-        store().execute(Statement(QStringLiteral("INSERT INTO xxPARAM (ParamID, ParamValue, FileDate) "))
+        StoreConnection().execute(Statement(QStringLiteral("INSERT INTO xxPARAM (ParamID, ParamValue, FileDate) "))
                             .sql(QStringLiteral(" VALUES ( "))
                             .text(paramID)
                             .sql(QStringLiteral(" , "))
@@ -257,7 +243,7 @@ QString Encrypt(const QString& text, const QString& key)
 {
     QString result;
     Reported(QStringLiteral("Encrypt"), [&] {
-        if (key.isEmpty()) throw RunError(5, QStringLiteral("Invalid procedure call or argument"));
+        if (key.isEmpty()) throw RunError(kGeneralFailure, QStringLiteral("Invalid procedure call or argument"));
         QString out = text;
         qsizetype j = 0;
         for (qsizetype i = 0; i < out.size(); ++i) {

@@ -3,7 +3,7 @@
 
 #include "datepicker/frmFgDate.h"
 #include "db/literals.h"
-#include "messages/errorLog.h"
+#include "platform/errorLog.h"
 
 #include <QVariant>
 

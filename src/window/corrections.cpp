@@ -17,7 +17,7 @@
 #include "db/statement.h"
 #include "db/tables.h"
 #include "messages/auditLog.h"
-#include "messages/errorLog.h"
+#include "platform/errorLog.h"
 #include "messages/statusLine.h"
 #include "platform/programInfo.h"
 #include "platform/prompts.h"
@@ -82,12 +82,6 @@ struct Correction {
     QString doneMessage;             // shown in the status line after the audit, when not empty
     std::function<void()> reload;
 };
-
-Connection& StoreConnection()
-{
-    if (!gCNT) throw RunError(kGeneralFailure, QStringLiteral("No database connection"));
-    return *gCNT;
-}
 
 // The operation date as the date value that statements bind (NULL when the window has none).
 QVariant OperationDay(const fmBrevix& window)

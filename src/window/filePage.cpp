@@ -2,7 +2,7 @@
 // associates with it.
 #include "window/fmBrevix.h"
 
-#include "messages/errorLog.h"
+#include "platform/errorLog.h"
 #include "platform/programInfo.h"
 #include "platform/prompts.h"
 

@@ -9,7 +9,7 @@
 #include "db/literals.h"
 #include "db/statement.h"
 #include "db/tables.h"
-#include "messages/errorLog.h"
+#include "platform/errorLog.h"
 #include "messages/users.h"
 #include "platform/programInfo.h"
 #include "platform/prompts.h"
@@ -103,15 +103,6 @@ constexpr FlexGrid::SelectionMode kListSelection = FlexGrid::SelectionMode::List
 constexpr FlexGrid::FocusRect kLoadFocusRect = FlexGrid::FocusRect::None;
 
 constexpr int kRightButton = 2;
-constexpr long kConnectionClosed = 3709;
-
-Connection& storeConnection()
-{
-    if (!gCNT)
-        throw RunError(kConnectionClosed, QStringLiteral("The connection cannot be used to perform this operation. "
-                                                         "It is either closed or invalid in this context."));
-    return *gCNT;
-}
 
 QString versionText(const QString& separatorAfterV)
 {
@@ -312,7 +303,7 @@ void fmBrevix::Form_Load()
         lblHead[1]->setToolTip(versionText(QString()));
         lblHead[2]->setText(DBDateDisp(QVariant(Now().date())));
         lblStatus->setText(gUserID);
-        lblStatus->setToolTip(storeConnection().property(QStringLiteral("Data Source")));
+        lblStatus->setToolTip(StoreConnection().property(QStringLiteral("Data Source")));
         lblMode->setText(QString());
         elaMsg->setCaption(versionText(QStringLiteral(".")));
         // Painted before the lists load.
@@ -366,7 +357,7 @@ void fmBrevix::ShowCheck()
         next.sql(QStringLiteral(" Where NoCode = 'CK'"))
             .sql(QStringLiteral("   And NoBy = "))
             .text(NoBy(OpDate()));
-        Recordset rs = storeConnection().execute(next);
+        Recordset rs = StoreConnection().execute(next);
         if (rs.eof())
             txtNoNext->setText(QString());
         else

@@ -5,15 +5,13 @@
 #include "db/connection.h"
 #include "db/literals.h"
 #include "db/statement.h"
-#include "messages/errorLog.h"
+#include "platform/errorLog.h"
 
 #include <vector>
 
 namespace brevix {
 
 namespace {
-
-constexpr long kConnectionClosed = 3709;
 
 // How a field becomes cell text, decided once per field from its type and name.
 enum class FieldText {
@@ -45,10 +43,7 @@ bool LoadFG(FlexGrid& grid, const Statement& pvSQL)
     bool result = false;
     Recordset rs;
     Reported(QStringLiteral("LoadFG\r\npvSQL:") + pvSQL.literal(), [&] {
-        if (!gCNT)
-            throw RunError(kConnectionClosed, QStringLiteral("The connection cannot be used to perform this "
-                                                             "operation. It is either closed or invalid in this context."));
-        rs = gCNT->execute(pvSQL);
+        rs = StoreConnection().execute(pvSQL);
         grid.setFocusRect(FlexGrid::FocusRect::None);
         grid.setRedraw(false);
         grid.setRows(grid.fixedRows());

@@ -4,7 +4,7 @@
 #include "controls/flexGrid.h"
 #include "datepicker/frmFgDate.h"
 #include "db/literals.h"
-#include "messages/errorLog.h"
+#include "platform/errorLog.h"
 #include "support/programFolder.h"
 #include "support/scriptedPrompts.h"
 

@@ -1,6 +1,7 @@
 // The data access layer on real databases: a SQLite file and a fresh PostgreSQL database reached
 // through unixODBC and psqlODBC.
 #include "db/connection.h"
+#include "startup/storeConnection.h"
 #include "db/dataAccess.h"
 #include "db/literals.h"
 #include "db/statement.h"

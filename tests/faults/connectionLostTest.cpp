@@ -11,6 +11,7 @@
 #include "controls/flexGrid.h"
 #include "controls/indexTab.h"
 #include "db/connection.h"
+#include "startup/storeConnection.h"
 
 #include <QLineEdit>
 #include <functional>

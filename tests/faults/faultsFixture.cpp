@@ -3,8 +3,9 @@
 #include "support/pgDatabase.h"
 
 #include "db/connection.h"
+#include "startup/storeConnection.h"
 #include "db/literals.h"
-#include "messages/errorLog.h"
+#include "platform/errorLog.h"
 #include "messages/msgCatalogue.h"
 #include "messages/users.h"
 #include "platform/programInfo.h"

@@ -2,7 +2,7 @@
 #include "startup/settings.h"
 
 #include "db/literals.h"
-#include "messages/errorLog.h"
+#include "platform/errorLog.h"
 #include "messages/users.h"
 #include "platform/codePage.h"
 #include "platform/names.h"

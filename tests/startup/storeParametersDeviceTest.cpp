@@ -4,8 +4,9 @@
 #include "startup/storeParameters.h"
 
 #include "db/connection.h"
+#include "startup/storeConnection.h"
 #include "db/literals.h"
-#include "messages/errorLog.h"
+#include "platform/errorLog.h"
 #include "platform/codePage.h"
 #include "platform/commandRunner.h"
 #include "platform/profile.h"

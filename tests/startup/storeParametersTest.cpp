@@ -4,9 +4,10 @@
 #include "startup/storeParameters.h"
 
 #include "db/connection.h"
+#include "startup/storeConnection.h"
 #include "db/literals.h"
 #include "db/statement.h"
-#include "messages/errorLog.h"
+#include "platform/errorLog.h"
 #include "platform/codePage.h"
 #include "platform/profile.h"
 #include "platform/programInfo.h"

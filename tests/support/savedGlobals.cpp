@@ -2,7 +2,7 @@
 
 #include "db/connection.h"
 #include "db/literals.h"
-#include "messages/errorLog.h"
+#include "platform/errorLog.h"
 #include "messages/users.h"
 #include "platform/profile.h"
 

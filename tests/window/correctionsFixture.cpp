@@ -6,8 +6,9 @@
 #include "controls/flexGrid.h"
 #include "controls/indexTab.h"
 #include "db/connection.h"
+#include "startup/storeConnection.h"
 #include "db/literals.h"
-#include "messages/errorLog.h"
+#include "platform/errorLog.h"
 #include "messages/users.h"
 #include "sampleStore.h"
 

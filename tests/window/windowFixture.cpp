@@ -4,8 +4,9 @@
 
 #include "controls/flexGrid.h"
 #include "db/connection.h"
+#include "startup/storeConnection.h"
 #include "db/literals.h"
-#include "messages/errorLog.h"
+#include "platform/errorLog.h"
 #include "messages/users.h"
 #include "platform/codePage.h"
 #include "platform/profile.h"

@@ -1,5 +1,5 @@
 // The error log, the activity log and the report boundary, checked byte for byte in the files.
-#include "messages/errorLog.h"
+#include "platform/errorLog.h"
 #include "platform/codePage.h"
 #include "platform/programInfo.h"
 #include "support/programFolder.h"

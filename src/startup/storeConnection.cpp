@@ -1,8 +1,9 @@
-#include "db/connection.h"
+#include "startup/storeConnection.h"
 
+#include "db/connection.h"
 #include "db/connectionString.h"
 #include "db/literals.h"
-#include "messages/errorLog.h"
+#include "platform/errorLog.h"
 #include "platform/profile.h"
 #include "platform/prompts.h"
 
@@ -70,14 +71,13 @@ bool ConnectADO(const QString& connectionString, std::unique_ptr<Connection>& co
 void basADODB_SetDBType()
 {
     Reported(QStringLiteral("basADODB_SetDBType"), [] {
-        if (!gCNT) throw RunError(kErrConnectionClosed, QStringLiteral("No connection object"));
-        const QString prefix = gCNT->provider().left(7).toUpper();
+        const QString prefix = StoreConnection().provider().left(7).toUpper();
         if (prefix == QLatin1String("SQLOLED")) {
             gSqlNow = QStringLiteral("getDate()");
             gSqlWild = QStringLiteral("%");
             gSqlDateDelim = QStringLiteral("'");
-            gDBName = gCNT->property(QStringLiteral("Data Source")) + QLatin1Char('-')
-                + gCNT->property(QStringLiteral("Initial Catalog"));
+            gDBName = StoreConnection().property(QStringLiteral("Data Source")) + QLatin1Char('-')
+                + StoreConnection().property(QStringLiteral("Initial Catalog"));
         } else if (prefix == QLatin1String("MSDAORA")) {
             gSqlNow = QStringLiteral("SYSDATE");
             gSqlWild = QStringLiteral("%");
@@ -94,7 +94,7 @@ void basADODB_SetDBType()
             gSqlNow = QStringLiteral("datetime('now','localtime')");
             gSqlWild = QStringLiteral("%");
             gSqlDateDelim = QStringLiteral("'");
-            gDBName = gCNT->property(QStringLiteral("Data Source"));
+            gDBName = StoreConnection().property(QStringLiteral("Data Source"));
         }
     });
 }

@@ -1,8 +1,8 @@
 // The store connection at start: the password question, opening, and the dialect of each provider.
-#include "db/connection.h"
+#include "startup/storeConnection.h"
 #include "db/connectionString.h"
 #include "db/literals.h"
-#include "messages/errorLog.h"
+#include "platform/errorLog.h"
 #include "platform/profile.h"
 #include "support/programFolder.h"
 #include "support/scriptedPrompts.h"

@@ -1,4 +1,4 @@
-#include "messages/errorLog.h"
+#include "platform/errorLog.h"
 
 #include "platform/codePage.h"
 #include "platform/prompts.h"
@@ -16,10 +16,6 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-// Numbers of the file failures, as the runtime numbers them.
-constexpr long kPathNotFound = 76;
-constexpr long kPathFileAccessError = 75;
-
 // Opens path for byte-level read/write access (creating it), positions after its last byte,
 // writes bytes and closes it. Throws a RunError on any failure.
 void appendBytes(const QString& path, const QByteArray& bytes)
@@ -27,11 +23,11 @@ void appendBytes(const QString& path, const QByteArray& bytes)
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadWrite)) {
         const bool folderMissing = path.isEmpty() || !QFileInfo(path).absoluteDir().exists();
-        throw RunError(folderMissing ? kPathNotFound : kPathFileAccessError,
+        throw RunError(folderMissing ? kErrPathNotFound : kErrPathFileAccess,
                        path.isEmpty() ? QStringLiteral("Path not found") : file.errorString());
     }
     if (!file.seek(file.size()) || file.write(bytes) != bytes.size() || !file.flush())
-        throw RunError(kPathFileAccessError, file.errorString());
+        throw RunError(kErrPathFileAccess, file.errorString());
     file.close();
 }
 
