@@ -1,21 +1,86 @@
-# brevix_area(<name> [LIBS <targets...>])
+# brevix_warnings(<target>): the warnings every target of ours is built with; BREVIX_WERROR makes
+# them fail the build.
+function(brevix_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra $<$<BOOL:${BREVIX_WERROR}>:-Werror>)
+endfunction()
+
+# Precompiled headers. Parsing the Qt and GoogleTest headers is most of the time it takes to
+# compile one of our files, so each kind of target compiles them once: the first target of a kind
+# precompiles its set and the later ones of the same kind reuse it. A reuser must be built with the
+# same flags and every definition of the first one (it may have more, as long as the headers do
+# not look at them), and a static library and an executable are different kinds (they are built
+# position-independent differently). A target with definitions of its own that others lack
+# precompiles its set ALONE.
+set(BREVIX_PCH_CORE
+  <QByteArray> <QDate> <QDateTime> <QDir> <QFile> <QFileInfo> <QList> <QMap> <QString>
+  <QStringList> <QVariant> <algorithm> <functional> <memory> <optional> <vector>)
+set(BREVIX_PCH_SQL <QSqlDatabase> <QSqlError> <QSqlQuery> <QSqlRecord>)
+set(BREVIX_PCH_WIDGETS
+  <QApplication> <QHeaderView> <QLabel> <QLineEdit> <QMenu> <QPainter> <QPushButton> <QTableView>
+  <QWidget>)
+set(BREVIX_PCH_TEST <QTest> <gtest/gtest.h>)
+set(BREVIX_PCH_KINDS
+  core "BREVIX_PCH_CORE"
+  sql "BREVIX_PCH_CORE;BREVIX_PCH_SQL"
+  widgets "BREVIX_PCH_CORE;BREVIX_PCH_WIDGETS"
+  test "BREVIX_PCH_CORE;BREVIX_PCH_SQL;BREVIX_PCH_WIDGETS;BREVIX_PCH_TEST")
+
+# brevix_pch(<target> <kind> [ALONE]): kind is core (Qt Core), sql (Qt Core and SQL), widgets (Qt
+# Core and Widgets) or test (all of them and GoogleTest); the target links what its kind names.
+function(brevix_pch target kind)
+  cmake_parse_arguments(ARG "ALONE" "" "" ${ARGN})
+  if(NOT BREVIX_PCH)
+    return()
+  endif()
+  get_target_property(type ${target} TYPE)
+  set(anchor_property BREVIX_PCH_${kind}_${type})
+  get_property(anchor GLOBAL PROPERTY ${anchor_property})
+  if(anchor AND NOT ARG_ALONE)
+    target_precompile_headers(${target} REUSE_FROM ${anchor})
+    return()
+  endif()
+  list(FIND BREVIX_PCH_KINDS ${kind} at)
+  math(EXPR at "${at} + 1")
+  list(GET BREVIX_PCH_KINDS ${at} sets)
+  set(headers)
+  foreach(set IN LISTS sets)
+    list(APPEND headers ${${set}})
+  endforeach()
+  target_precompile_headers(${target} PRIVATE ${headers})
+  if(NOT ARG_ALONE)
+    set_property(GLOBAL PROPERTY ${anchor_property} ${target})
+  endif()
+endfunction()
+
+# brevix_area(<name> [LIBS <targets...>] [PCH <kind> [PCH_ALONE]])
 # One static library per folder of src/: every .cpp and .h in the folder.
 function(brevix_area name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "PCH_ALONE" "PCH" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
-  target_compile_options(${name} PRIVATE -Wall -Wextra)
+  brevix_warnings(${name})
   target_compile_definitions(${name} PUBLIC QT_NO_KEYWORDS)
+  if(ARG_PCH AND ARG_PCH_ALONE)
+    brevix_pch(${name} ${ARG_PCH} ALONE)
+  elseif(ARG_PCH)
+    brevix_pch(${name} ${ARG_PCH})
+  endif()
 endfunction()
 
-# brevix_test(<area>): one GoogleTest executable per folder of tests/, each case its own CTest test.
+# brevix_test(<area> [LIBS <targets...>] [EXCLUDE <files...>]): one GoogleTest executable per
+# folder of tests/ (every .cpp and .h in it but the excluded ones), each case its own CTest test.
 function(brevix_test area)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(file IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+  endforeach()
   add_executable(test_${area} ${sources})
   target_link_libraries(test_${area} PRIVATE ${area} testsupport ${ARG_LIBS})
+  brevix_warnings(test_${area})
+  brevix_pch(test_${area} test)
   gtest_discover_tests(test_${area} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     TEST_PREFIX "${area}." PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
 endfunction()

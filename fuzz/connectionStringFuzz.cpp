@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzz::require(again.value(cs.pairs()[i].key) == cs.value(cs.pairs()[i].key));
 
     const ConnectionString masked(MaskPasswords(text));
-    for (const QString key : {QStringLiteral("Password"), QStringLiteral("Pwd")}) {
+    for (const QString& key : {QStringLiteral("Password"), QStringLiteral("Pwd")}) {
         const QString secret = cs.value(key);
         if (secret.size() >= 4 && !QStringLiteral("***").contains(secret))
             fuzz::require(!masked.value(key).contains(secret));

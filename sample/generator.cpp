@@ -303,23 +303,18 @@ const QVector<SampleTable>& sampleTables()
 {
     static const QVector<SampleTable> all = [] {
         QVector<SampleTable> t;
-        char name[8], no[4], code[8];
+        const auto twoDigits = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
         // Hall (area 01), upstairs (02), terrace (03): one running number per table.
         const struct { char letter; const char* area; int tables; } areas[] = {{'A', "01", 12}, {'B', "02", 8}, {'C', "03", 12}};
         for (const auto& a : areas) {
             for (int n = 1; n <= a.tables; ++n) {
-                std::snprintf(name, sizeof name, "%c%02d", a.letter, n);
-                std::snprintf(no, sizeof no, "%02d", n);
-                std::snprintf(code, sizeof code, "%s%02d", a.area, n);
-                t << table(name, a.area, no, code);
+                const QString area = QLatin1String(a.area);
+                t << SampleTable{QLatin1Char(a.letter) + twoDigits(n), area, twoDigits(n), area + twoDigits(n)};
             }
         }
         // Private rooms (area 95) share one running number.
-        for (int n = 1; n <= 4; ++n) {
-            std::snprintf(name, sizeof name, "V%02d", n);
-            std::snprintf(no, sizeof no, "%02d", n);
-            t << table(name, "95", no, "9500");
-        }
+        for (int n = 1; n <= 4; ++n)
+            t << SampleTable{QLatin1Char('V') + twoDigits(n), QStringLiteral("95"), twoDigits(n), QStringLiteral("9500")};
         // Take-out and delivery: table 0 of their areas, sharing "0100".
         t << table("外帶", "01", "00", "0100") << table("外送", "02", "00", "0100");
         return t;

@@ -89,11 +89,10 @@ const QColor kLightGrey(224, 224, 224);
 // Headings of the order grid.
 const QString kOrderFormat = QStringLiteral("RNo|桌名|桌次|帳單|區號|桌號|金額");
 
-// The grid settings for a read-only list with one current row: the highlight covers the whole
-// current row (set on the bill grid), and no focus frame is drawn round the current cell (set by
-// every load).
+// The grid setting for a read-only list with one current row: the highlight covers the whole
+// current row (set on the bill grid). LoadFG turns the focus frame round the current cell off at
+// every load.
 constexpr FlexGrid::SelectionMode kListSelection = FlexGrid::SelectionMode::ListBox;
-constexpr FlexGrid::FocusRect kLoadFocusRect = FlexGrid::FocusRect::None;
 
 constexpr int kRightButton = 2;
 

@@ -40,7 +40,9 @@ TEST(ElasticPanelTest, GaugeFillsItsShareOfThePanel)
         const QImage image = panel.grab().toImage();
         EXPECT_EQ(image.pixelColor(50, 10) == QColor(255, 0, 0), c.leftFilled);
         EXPECT_EQ(image.pixelColor(150, 10) == QColor(255, 0, 0), c.rightFilled);
-        if (!c.rightFilled) EXPECT_EQ(image.pixelColor(150, 10), bare);
+        if (!c.rightFilled) {
+            EXPECT_EQ(image.pixelColor(150, 10), bare);
+        }
     }
 }
 

@@ -147,8 +147,9 @@ TEST_F(CalendarTest, LeavingPicksNothing)
     enum class Way { Escape, Leave, CloseBox };
     const std::pair<Way, const char*> ways[] = {
         {Way::Escape, "Esc"}, {Way::Leave, "leave button"}, {Way::CloseBox, "close box"}};
-    for (const auto& [way, name] : ways) {
+    for (const auto& [leaving, name] : ways) {
         SCOPED_TRACE(name);
+        const Way way = leaving;   // a copy the lambda below can capture (clang 14 captures no bindings)
         frmFgDate form;
         whenShown(form, [&] { clickCell(*form.fgCal, 2, 3); });
         ASSERT_TRUE(form.PickDate(QDate(2024, 1, 20)));
@@ -172,7 +173,9 @@ TEST_F(CalendarTest, LeavingPicksNothing)
         const bool unloaded = way == Way::CloseBox;
         EXPECT_EQ(leavePressed.count(), unloaded ? 0 : 1);
         EXPECT_EQ(form.IsLoaded(), !unloaded);
-        if (!unloaded) EXPECT_EQ(form.DATEPICKED, QDate(2024, 1, 10));
+        if (!unloaded) {
+            EXPECT_EQ(form.DATEPICKED, QDate(2024, 1, 10));
+        }
         whenShown(form, [&] {
             EXPECT_EQ(form.fgCal->tag(), unloaded ? QStringLiteral("2024/05") : QStringLiteral("2024/02"));
             EXPECT_EQ(currentDayText(*form.fgCal), unloaded ? QStringLiteral(" 17") : QStringLiteral(" 20"));

@@ -39,7 +39,7 @@ TEST(Statement, KeepsFragmentsInOrderAndValuesOutOfTheText)
 
 TEST(Statement, OnlyDigitsMayStandInTheTextAsANumber)
 {
-    for (const QString bad : {QStringLiteral("1 OR 1=1"), QStringLiteral("-1"), QStringLiteral(""), QStringLiteral("1.5")}) {
+    for (const QString& bad : {QStringLiteral("1 OR 1=1"), QStringLiteral("-1"), QStringLiteral(""), QStringLiteral("1.5")}) {
         Statement st(QStringLiteral("SELECT 1 WHERE x = "));
         EXPECT_THROW(st.number(bad), RunError) << bad.toStdString();
     }

@@ -109,7 +109,9 @@ TEST_P(Secrets, PasswordInNoLogAndNoReport)
     }
     const QMap<QString, QByteArray> files = folderFiles();
     const QString log = FromCodePage(files.value(QStringLiteral("brevix.ERR")));
-    if (!s.connects) EXPECT_TRUE(log.contains(QStringLiteral("(ConnectADO)"))) << log.toStdString();
+    if (!s.connects) {
+        EXPECT_TRUE(log.contains(QStringLiteral("(ConnectADO)"))) << log.toStdString();
+    }
     EXPECT_FALSE(prompts.boxes.empty());
 
     int looked = 0;

@@ -100,7 +100,9 @@ TEST_P(BillDeletion, DeletesTheBillWithItsOrdersAndItemsAndDetachesItsInvoices)
     const int orders = store.count(CountWhere(QStringLiteral("ORDERH"), QStringLiteral("CheckNo"), bill));
     const int items = store.count(CountWhere(QStringLiteral("ORDERI"), QStringLiteral("RefCheckNo"), bill));
     const int invoices = store.count(CountWhere(QStringLiteral("INVOICE"), QStringLiteral("CheckNo"), bill));
-    if (test().rows) EXPECT_EQ((std::array<int, 3>{orders, items, invoices}), *test().rows);
+    if (test().rows) {
+        EXPECT_EQ((std::array<int, 3>{orders, items, invoices}), *test().rows);
+    }
 
     StoreDump expected = store.dump();
     RemoveRows(expected, QStringLiteral("ORDERH"), Where(QStringLiteral("CheckNo"), bill));
@@ -155,7 +157,9 @@ TEST_P(BillNumberChange, RenumbersTheBillEverywhere)
     const int orders = store.count(CountWhere(QStringLiteral("ORDERH"), QStringLiteral("CheckNo"), oldNo));
     const int items = store.count(CountWhere(QStringLiteral("ORDERI"), QStringLiteral("RefCheckNo"), oldNo));
     const int invoices = store.count(CountWhere(QStringLiteral("INVOICE"), QStringLiteral("CheckNo"), oldNo));
-    if (test().rows) EXPECT_EQ((std::array<int, 3>{orders, items, invoices}), *test().rows);
+    if (test().rows) {
+        EXPECT_EQ((std::array<int, 3>{orders, items, invoices}), *test().rows);
+    }
 
     StoreDump expected = store.dump();
     ChangeRows(expected, QStringLiteral("ORDERH"), Where(QStringLiteral("CheckNo"), oldNo), {{QStringLiteral("CheckNo"), newNo}});
@@ -252,7 +256,7 @@ TEST_P(OrderNumberChange, RenumbersTheOrderAndItsItemsOfTheDay)
     EXPECT_EQ(store.count(CountOrderRows(QStringLiteral("ORDERI"), test().pid)), test().items);
     const QString day = DayText(kDay);
     StoreDump expected = store.dump();
-    for (const QString table : {QStringLiteral("ORDERH"), QStringLiteral("ORDERI")})
+    for (const QString& table : {QStringLiteral("ORDERH"), QStringLiteral("ORDERI")})
         ChangeRows(expected, table, Where(QStringLiteral("OrderDate"), day, QStringLiteral("OrderPID"), test().pid),
                    {{QStringLiteral("OrderPID"), test().newPid}, {QStringLiteral("TblSeq"), test().seq}});
     AddAudit(expected, Audit(QStringLiteral("桌次修改"), QStringLiteral("桌次:") + test().pid + QStringLiteral("->") + test().newPid));
@@ -361,7 +365,9 @@ TEST_P(ResetWithoutRow, StoresNothingButAuditsAndReports)
     EXPECT_TRUE(store.script().boxes.empty());
     EXPECT_EQ(store.recorder().messages, QStringList{QStringLiteral("修改完成")});
     EXPECT_TRUE(SameStore(expected, store.dump()));
-    if (!test().orders) EXPECT_EQ(w().txtNoNext->text(), QString());
+    if (!test().orders) {
+        EXPECT_EQ(w().txtNoNext->text(), QString());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Corrections, ResetWithoutRow,
@@ -469,7 +475,9 @@ TEST_P(Refusals, ChangeNothing)
         store.forgetPrompts();
         if (r.pick == Pick::NoRow) grid.setRows(1);
         if (r.pick == Pick::HeaderRow) grid.setRow(0);
-        if (r.pick == Pick::Row) ASSERT_TRUE(StoreWindow::selectRow(grid, orders ? 2 : 1, r.row));
+        if (r.pick == Pick::Row) {
+            ASSERT_TRUE(StoreWindow::selectRow(grid, orders ? 2 : 1, r.row));
+        }
         const int sentinelCol = orders ? 6 : 2;
         const bool listed = grid.rows() > 1;
         if (listed) grid.setTextMatrix(1, sentinelCol, kSentinel);

@@ -119,7 +119,6 @@ TEST_F(MainWindowTest, ListsReadTheDateValueWhateverTheDisplayForm)
 {
     ASSERT_TRUE(openStore(StoreKind::SQLite, 4));
     fmBrevix& w = showWindow();
-    const QString saved = gCalendar;
     for (const QString& pattern : {QStringLiteral("CCMMDD"), QStringLiteral("CC/MM/DD"), QStringLiteral("YYMMDD")}) {
         SCOPED_TRACE(pattern.toStdString());
         gCalendar = pattern;
@@ -131,7 +130,6 @@ TEST_F(MainWindowTest, ListsReadTheDateValueWhateverTheDisplayForm)
         EXPECT_EQ(w.fgList->rows(), 5);
         EXPECT_EQ(w.txtNoNext->text(), QString::number(summary.nextBill));
     }
-    gCalendar = saved;
     EXPECT_TRUE(prompts.boxes.empty());
 }
 
@@ -296,7 +294,7 @@ TEST_F(MainWindowTest, FailingNextNumberQueryKeepsTheEarlierText)
 TEST_F(MainWindowTest, LoadFGWritesDatesByFieldTypeAndName)
 {
     ASSERT_TRUE(openStore(StoreKind::SQLite, 2));
-    fmBrevix& w = showWindow();
+    showWindow();
     exec(QStringLiteral("INSERT INTO xxAPLOG (UserID, LoginWS, ProgID, ActionID, LogMsg, FileDate) "
                         "VALUES ('u', 'ws', 'brevix', 'a', 'm', '2024-01-02 13:04:05')"));
     gCalendar = QStringLiteral("CC/MM/DD");

@@ -74,8 +74,12 @@ TEST_F(MainWindowTest, ControlsStandWhereTheWindowWasDrawnWithTheirNamesAndCapti
         auto* widget = w.findChild<QWidget*>(QLatin1String(c.name));
         ASSERT_NE(widget, nullptr);
         EXPECT_EQ(widget->geometry(), c.place);
-        if (auto* label = qobject_cast<QLabel*>(widget)) EXPECT_EQ(label->text(), c.caption);
-        if (auto* button = qobject_cast<QPushButton*>(widget)) EXPECT_EQ(button->text(), c.caption);
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            EXPECT_EQ(label->text(), c.caption);
+        }
+        if (auto* button = qobject_cast<QPushButton*>(widget)) {
+            EXPECT_EQ(button->text(), c.caption);
+        }
     }
     // Members and object names agree.
     EXPECT_EQ(w.findChild<FlexGrid*>(QStringLiteral("fgList")), w.fgList);
@@ -124,12 +128,12 @@ TEST_F(MainWindowTest, LoadFillsTheHeadAndStatusBands)
     ASSERT_TRUE(openStore());
     fmBrevix& w = showWindow();
     EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(w.lblHead[1]->toolTip(), QStringLiteral("V1.1.0"));
+    EXPECT_EQ(w.lblHead[1]->toolTip(), QStringLiteral("V" BREVIX_PROJECT_VERSION));   // the project version in CMake
     EXPECT_EQ(w.lblHead[2]->text(), QStringLiteral("2024/01/02")) << "today, by the clock";
     EXPECT_EQ(w.lblStatus->text(), QStringLiteral("mgr01"));
     EXPECT_EQ(w.lblStatus->toolTip(), QStringLiteral("store.db"));
     EXPECT_EQ(w.lblMode->text(), QString());
-    EXPECT_EQ(w.elaMsg->caption(), QStringLiteral("V.1.1.0"));
+    EXPECT_EQ(w.elaMsg->caption(), QStringLiteral("V." BREVIX_PROJECT_VERSION));
     EXPECT_TRUE(prompts.boxes.empty());
 }
 
