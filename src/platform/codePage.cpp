@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <utility>
 
 namespace brevix {
 namespace {
@@ -109,6 +110,6 @@ QString CutToCodePageBytes(const QString& text, int maxBytes)
     return text.left(i);
 }
 
-void SetCodePageForTests(const QString& name) { gForcedCodePage = name; }
+QString SetCodePageForTests(const QString& name) { return std::exchange(gForcedCodePage, name); }
 
 }  // namespace brevix

@@ -22,7 +22,8 @@ QString FromCodePage(const QByteArray& bytes);
 // split, so a double-byte character that would straddle the limit is left out whole.
 QString CutToCodePageBytes(const QString& text, int maxBytes);
 
-// Forces the code page (for tests); the empty name returns to the system's.
-void SetCodePageForTests(const QString& name);
+// Forces the code page (for tests); the empty name returns to the system's. Returns the name it
+// replaces.
+QString SetCodePageForTests(const QString& name);
 
 }  // namespace brevix

@@ -4,6 +4,7 @@
 
 #include <QSysInfo>
 #include <optional>
+#include <utility>
 
 #ifndef Q_OS_WIN
 #include <pwd.h>
@@ -38,8 +39,15 @@ QString GetWorkstationName()
     return QSysInfo::machineHostName();
 }
 
-void SetLogonUserNameForTests(const QString& name) { gUserOverride = name; }
-void SetWorkstationNameForTests(const QString& name) { gHostOverride = name; }
+std::optional<QString> SetLogonUserNameForTests(std::optional<QString> name)
+{
+    return std::exchange(gUserOverride, std::move(name));
+}
+
+std::optional<QString> SetWorkstationNameForTests(std::optional<QString> name)
+{
+    return std::exchange(gHostOverride, std::move(name));
+}
 
 void ClearNamesForTests()
 {

@@ -1,6 +1,7 @@
 #pragma once
 // Who is using which workstation: the logon name of the current user and the computer's name.
 #include <QString>
+#include <optional>
 
 namespace brevix {
 
@@ -9,9 +10,10 @@ QString GetLogonUserName();
 // The computer's host name.
 QString GetWorkstationName();
 
-// Stand-ins for tests: the given names are returned until cleared.
-void SetLogonUserNameForTests(const QString& name);
-void SetWorkstationNameForTests(const QString& name);
+// Stand-ins for tests: the given names are returned until cleared (nothing clears one). Each
+// returns the stand-in it replaces.
+std::optional<QString> SetLogonUserNameForTests(std::optional<QString> name);
+std::optional<QString> SetWorkstationNameForTests(std::optional<QString> name);
 void ClearNamesForTests();
 
 }  // namespace brevix

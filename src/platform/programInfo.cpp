@@ -38,10 +38,12 @@ QString JoinPath(const QString& folder, const QString& name)
     return folder + QDir::separator() + name;
 }
 
-void SetProgramLocationForTests(const QString& folder, const QString& fileName)
+ProgramLocation SetProgramLocationForTests(const QString& folder, const QString& fileName)
 {
+    ProgramLocation previous{gFolderOverride, gNameOverride};
     gFolderOverride = QDir::toNativeSeparators(folder);
     gNameOverride = fileName;
+    return previous;
 }
 
 }  // namespace brevix

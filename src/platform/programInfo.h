@@ -14,7 +14,11 @@ int VersionRevision();
 // Joins a folder and a name with the platform's separator.
 QString JoinPath(const QString& folder, const QString& name);
 
-// Overrides for tests that stand in for a program folder (empty restores the real values).
-void SetProgramLocationForTests(const QString& folder, const QString& fileName);
+// Overrides for tests that stand in for a program folder (an empty folder restores the real
+// values). Returns the override it replaces, so that it can be put back.
+struct ProgramLocation {
+    QString folder, fileName;
+};
+ProgramLocation SetProgramLocationForTests(const QString& folder, const QString& fileName);
 
 }  // namespace brevix

@@ -5,6 +5,7 @@
 
 #include <QSettings>
 #include <memory>
+#include <utility>
 
 namespace brevix {
 
@@ -39,6 +40,6 @@ void SaveSetting(const QString& appName, const QString& section, const QString& 
         throw RunError(kErrPathFileAccess, QStringLiteral("Path/File access error: ") + store->fileName());
 }
 
-void SetUserSettingsFolderForTests(const QString& folder) { gTestFolder = folder; }
+QString SetUserSettingsFolderForTests(const QString& folder) { return std::exchange(gTestFolder, folder); }
 
 }  // namespace brevix

@@ -13,7 +13,7 @@ QString GetSetting(const QString& appName, const QString& section, const QString
 void SaveSetting(const QString& appName, const QString& section, const QString& key, const QString& value);
 
 // Tests: keep every application's values in an INI file in this folder ("<appName>.ini"); the
-// empty text returns to the user's own store.
-void SetUserSettingsFolderForTests(const QString& folder);
+// empty text returns to the user's own store. Returns the folder it replaces.
+QString SetUserSettingsFolderForTests(const QString& folder);
 
 }  // namespace brevix

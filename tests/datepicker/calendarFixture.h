@@ -6,6 +6,7 @@
 #include "db/literals.h"
 #include "platform/errorLog.h"
 #include "support/programFolder.h"
+#include "support/savedGlobals.h"
 #include "support/scriptedPrompts.h"
 
 #include <QAbstractItemModel>
@@ -25,27 +26,16 @@ inline const QDate kToday(2024, 5, 17);
 class CalendarTest : public ::testing::Test {
 protected:
     CalendarTest()
-        : savedCalendar_(gCalendar), savedDateSep_(gDateSep), savedErrFile_(gErrFile)
     {
         gErrFile = folder.file(QStringLiteral("brevix.ERR"));
         gCalendar = QStringLiteral("YYYY/MM/DD");
         gDateSep = QStringLiteral("/");
         prompts.setNow(QDateTime(kToday, QTime(9, 30)));
     }
-    ~CalendarTest() override
-    {
-        gCalendar = savedCalendar_;
-        gDateSep = savedDateSep_;
-        gErrFile = savedErrFile_;
-    }
 
+    SavedGlobals saved;   // the display settings and the error log go back
     TempProgramFolder folder;
     ScriptedPrompts prompts;
-
-private:
-    QString savedCalendar_;
-    QString savedDateSep_;
-    QString savedErrFile_;
 };
 
 // Runs action as soon as form is shown modally by the call that follows (queue it right before

@@ -1,6 +1,7 @@
 // SQL literals, business dates and numbers typed by the user.
 #include "db/literals.h"
 #include "db/numbers.h"
+#include "support/savedGlobals.h"
 #include "support/scriptedPrompts.h"
 
 #include <QSize>
@@ -9,15 +10,10 @@
 namespace brevix {
 namespace {
 
-// Puts the display settings back after each test.
+// The display settings go back after each test.
 class LiteralsTest : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        gCalendar = QStringLiteral("YYYY/MM/DD");
-        gDateSep = QStringLiteral("/");
-        gSqlDateDelim = QStringLiteral("'");
-    }
+    test::SavedGlobals saved;
     test::ScriptedPrompts prompts;   // no box may appear
 };
 
@@ -79,7 +75,9 @@ TEST_F(LiteralsTest, ReadsAsDateTakesYearMonthDayOnly)
     for (const auto& c : cases) {
         QDateTime out;
         EXPECT_EQ(ReadsAsDate(c.text, &out), c.date) << c.text.toStdString();
-        if (c.date) EXPECT_EQ(out, c.value) << c.text.toStdString();
+        if (c.date) {
+            EXPECT_EQ(out, c.value) << c.text.toStdString();
+        }
     }
     EXPECT_TRUE(ReadsAsDate(QDate(2024, 1, 2)));
     EXPECT_TRUE(ReadsAsDate(QDateTime(QDate(2024, 1, 2), QTime(5, 0))));
@@ -250,7 +248,9 @@ TEST(Numbers, DigitsOnlyPassAndKeepTheirValueOfAnyLength)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IsNumericText(c.text), c.numeric) << c.text.toStdString();
-        if (c.numeric) EXPECT_EQ(NumericDigits(c.text), c.digits);
+        if (c.numeric) {
+            EXPECT_EQ(NumericDigits(c.text), c.digits);
+        }
     }
 }
 

@@ -1,13 +1,13 @@
 // The data access layer on real databases: a SQLite file and a fresh PostgreSQL database reached
 // through unixODBC and psqlODBC.
 #include "db/connection.h"
-#include "startup/storeConnection.h"
 #include "db/dataAccess.h"
 #include "db/literals.h"
 #include "db/statement.h"
-#include "support/pgDatabase.h"
 #include "support/programFolder.h"
+#include "support/savedGlobals.h"
 #include "support/scriptedPrompts.h"
+#include "support/testStore.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -16,36 +16,22 @@
 namespace brevix {
 namespace {
 
-class StoreTest : public ::testing::TestWithParam<std::string> {
+using test::Backend;
+
+class StoreTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override
     {
-        if (GetParam() == "PostgreSQL") {
-            BREVIX_REQUIRE_PG();
-            pg = std::make_unique<test::PgDatabase>();
-            ASSERT_TRUE(pg->isReady());
-            cs = pg->connectionString();
-        } else {
-            QFile(folder.file(QStringLiteral("store.db"))).open(QIODevice::WriteOnly);   // an empty SQLite file
-            cs = QStringLiteral("Provider=SQLite;Data Source=store.db");
-        }
-        ASSERT_TRUE(ConnectADO(cs, gCNT)) << folder.readFile(QStringLiteral("brevix.ERR")).toStdString();
-        basADODB_SetDBType();
+        store = std::make_unique<test::TestStore>(GetParam(), folder);
+        ASSERT_TRUE(store->isReady());
+        if (sqlite()) QFile(store->sqlitePath()).open(QIODevice::WriteOnly);   // an empty SQLite file
+        ASSERT_TRUE(store->open());
         const QString dateType = sqlite() ? QStringLiteral("DATETIME") : QStringLiteral("timestamp");
         exec(QStringLiteral("CREATE TABLE OCHECK (CheckNo varchar(30), CheckDate %1, SerNo integer, Amount numeric(10,2))")
                  .arg(dateType));
     }
 
-    void TearDown() override
-    {
-        gCNT.reset();
-        gSqlNow.clear();
-        gSqlWild.clear();
-        gDBName.clear();
-        gSqlDateDelim = QStringLiteral("'");
-    }
-
-    bool sqlite() const { return GetParam() == "SQLite"; }
+    bool sqlite() const { return GetParam() == Backend::SQLite; }
     long exec(const QString& sql)
     {
         long n = 0;
@@ -73,11 +59,14 @@ protected:
                  .sql(QStringLiteral(")")));
     }
 
+    test::SavedGlobals saved;
     test::TempProgramFolder folder;
     test::ScriptedPrompts prompts;
-    std::unique_ptr<test::PgDatabase> pg;
-    QString cs;
+    std::unique_ptr<test::TestStore> store;
 };
+
+// Cases of the SQLite store alone.
+class SQLiteStoreTest : public StoreTest {};
 
 TEST_P(StoreTest, BillNumberWithQuoteSemicolonAndCommentIsMatchedAndWrittenExactly)
 {
@@ -225,9 +214,9 @@ TEST_P(StoreTest, TextAppendedToARowIsTheValuesText)
     EXPECT_TRUE(rs.eof());
 }
 
-TEST_P(StoreTest, ClosingTheConnectionEndsTheResultSetsStillOpen)
+// SQLite result sets run on the file's handle itself.
+TEST_P(SQLiteStoreTest, ClosingTheConnectionEndsTheResultSetsStillOpen)
 {
-    if (!sqlite()) GTEST_SKIP() << "SQLite result sets run on the file's handle itself";
     for (int n = 1; n <= 3; ++n) insert(QString::number(n), QStringLiteral("2024/01/02"), n);
     Recordset rs = gCNT->execute(QStringLiteral("SELECT CheckNo FROM OCHECK"));
     ASSERT_FALSE(rs.eof());
@@ -235,7 +224,7 @@ TEST_P(StoreTest, ClosingTheConnectionEndsTheResultSetsStillOpen)
     EXPECT_TRUE(rs.eof());
     rs.close();
     // Nothing holds the file any more: another connection writes at once.
-    ASSERT_TRUE(ConnectADO(cs, gCNT));
+    ASSERT_TRUE(store->open());
     EXPECT_EQ(exec(QStringLiteral("UPDATE OCHECK SET SerNo = 0")), 3);
 }
 
@@ -295,8 +284,10 @@ TEST_P(StoreTest, CommandTouchesTheDriverOnlyWhenExecuted)
     EXPECT_TRUE(cmd.execute(QStringLiteral("M002")).eof());
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, ::testing::Values("SQLite", "PostgreSQL"),
-                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                         [](const auto& info) { return test::BackendName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Backends, SQLiteStoreTest, ::testing::Values(Backend::SQLite),
+                         [](const auto& info) { return test::BackendName(info.param); });
 
 }  // namespace
 }  // namespace brevix

@@ -11,7 +11,6 @@
 #include "controls/flexGrid.h"
 #include "controls/indexTab.h"
 #include "db/connection.h"
-#include "startup/storeConnection.h"
 
 #include <QLineEdit>
 #include <functional>
@@ -107,7 +106,7 @@ TEST(ConnectionLost, EveryLoadAndCommandReportsOnceAndTheWindowStaysUsable)
     EXPECT_EQ(w.fg1->rows(), 1);
 
     // Nothing reached the store.
-    ASSERT_TRUE(ConnectADO(connection, gCNT));
+    ASSERT_TRUE(OpenStore(connection));
     EXPECT_TRUE(SameStore(before, store.dump()));
 }
 
@@ -183,7 +182,7 @@ TEST_P(ConnectionLostInFlight, LeavesEveryTableAsItWas)
     EXPECT_EQ(ErrorRecords(store.errorLog()), 1);
 
     // The window's connection is gone; a new one sees the store as it was.
-    ASSERT_TRUE(ConnectADO(connection, gCNT));
+    ASSERT_TRUE(OpenStore(connection));
     EXPECT_TRUE(SameStore(before, store.dump()));
     EXPECT_TRUE(store.audit().empty());
 }

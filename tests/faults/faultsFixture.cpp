@@ -81,35 +81,13 @@ int EndServerConnections(const QString& name)
 // ---------------------------------------------------------------------------------------------
 // StartUpTest
 
-// What start-up sets beyond the settings and database globals.
-struct StartUpTest::Saved {
-    QString cwd = QDir::currentPath();
-    QString custName = gCustName, corpName = gCorpName, logoFile = gLogoFile, amtFmt = gAmtFmt,
-            captionFile = gCaptionFile;
-};
-
-StartUpTest::StartUpTest() : saved_(std::make_unique<Saved>())
+StartUpTest::StartUpTest()
 {
     prompts.allowUnscripted = true;   // every box gets its default answer; the test reads them afterwards
     SetUserSettingsFolderForTests(folder.file(QStringLiteral("user-settings")));
 }
 
-StartUpTest::~StartUpTest()
-{
-    window.reset();
-    gCNT.reset();
-    gMsgRst.reset();
-    gMsgCmd.reset();
-    gMsgConn.reset();
-    gStoreParams = StoreParameters();
-    SetUserSettingsFolderForTests(QString());
-    QDir::setCurrent(saved_->cwd);
-    gCustName = saved_->custName;
-    gCorpName = saved_->corpName;
-    gLogoFile = saved_->logoFile;
-    gAmtFmt = saved_->amtFmt;
-    gCaptionFile = saved_->captionFile;
-}
+StartUpTest::~StartUpTest() { window.reset(); }
 
 void StartUpTest::startUp()
 {

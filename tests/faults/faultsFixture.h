@@ -27,8 +27,8 @@ int EndServerConnections(const QString& name);
 
 // The program's start-up on a temporary program folder: InitGlobal, the catalogue, the
 // connection, the main window, the store parameters, showing the window (its load handler runs).
-// Scripted prompts answer every box with its default; the globals the start-up sets, the per-user
-// store and the current folder are put back when the test ends.
+// Scripted prompts answer every box with its default; the globals the start-up sets (among them
+// the per-user store's folder and the current folder) are put back when the test ends.
 class StartUpTest : public ::testing::Test {
 protected:
     StartUpTest();
@@ -38,14 +38,13 @@ protected:
     // Every file of the program folder and below, as bytes, by relative path.
     QMap<QString, QByteArray> folderFiles() const;
 
+private:
+    SavedGlobals saved_;   // first: the globals go back after everything below is gone
+
+protected:
     ScriptedPrompts prompts;
     TempProgramFolder folder;
     std::unique_ptr<fmBrevix> window;
-
-private:
-    SavedGlobals savedGlobals_;
-    struct Saved;
-    std::unique_ptr<Saved> saved_;
 };
 
 }  // namespace brevix::test::faults

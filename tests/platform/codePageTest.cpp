@@ -7,8 +7,9 @@ namespace brevix {
 namespace {
 
 struct ForcedCodePage {
-    explicit ForcedCodePage(const char* name) { SetCodePageForTests(QString::fromLatin1(name)); }
-    ~ForcedCodePage() { SetCodePageForTests(QString()); }
+    explicit ForcedCodePage(const char* name) : previous(SetCodePageForTests(QString::fromLatin1(name))) {}
+    ~ForcedCodePage() { SetCodePageForTests(previous); }
+    QString previous;
 };
 
 TEST(CodePage, CharsetNamedByTheLocale)

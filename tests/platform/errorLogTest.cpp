@@ -3,6 +3,7 @@
 #include "platform/codePage.h"
 #include "platform/programInfo.h"
 #include "support/programFolder.h"
+#include "support/savedGlobals.h"
 #include "support/scriptedPrompts.h"
 
 #include <QDir>
@@ -26,13 +27,8 @@ protected:
         gErrFile = folder.file(QStringLiteral("brevix.ERR"));
         gLogFile = folder.file(QStringLiteral("brevix.LOG"));
     }
-    void TearDown() override
-    {
-        SetCodePageForTests(QString());
-        gErrFile.clear();
-        gLogFile.clear();
-    }
 
+    test::SavedGlobals saved;
     TempProgramFolder folder;
     ScriptedPrompts prompts;
 };

@@ -3,6 +3,7 @@
 #include "platform/codePage.h"
 #include "platform/profile.h"
 #include "support/programFolder.h"
+#include "support/savedGlobals.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,11 @@ using test::TempProgramFolder;
 class Profile : public ::testing::Test {
 protected:
     void SetUp() override { SetCodePageForTests(QStringLiteral("UTF-8")); }
-    void TearDown() override { SetCodePageForTests(QString()); }
     QString read(const char* section, const char* key)
     {
         return ReadIni(folder.iniPath(), QString::fromUtf8(section), QString::fromUtf8(key));
     }
+    test::SavedGlobals saved;
     TempProgramFolder folder;
 };
 

@@ -8,6 +8,7 @@
 #include "platform/names.h"
 #include "platform/programInfo.h"
 #include "support/programFolder.h"
+#include "support/savedGlobals.h"
 #include "support/scriptedPrompts.h"
 
 #include <QDir>
@@ -19,6 +20,7 @@
 namespace brevix {
 namespace {
 
+using test::SavedGlobals;
 using test::ScriptedPrompts;
 using test::TempProgramFolder;
 
@@ -31,28 +33,16 @@ class Settings : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (QString* g : kSettings) {
-            saved.push_back(*g);
-            g->clear();
-        }
+        for (QString* g : kSettings) g->clear();
         SetCodePageForTests(QStringLiteral("UTF-8"));
         SetLogonUserNameForTests(QStringLiteral("cashier"));
         SetWorkstationNameForTests(QStringLiteral("POS01"));
-        savedCurrent = QDir::currentPath();
-    }
-    void TearDown() override
-    {
-        QDir::setCurrent(savedCurrent);
-        ClearNamesForTests();
-        SetCodePageForTests(QString());
-        for (size_t i = 0; i < kSettings.size(); ++i) *kSettings[i] = saved[i];
     }
     void initHere() { InitGlobal(QStringLiteral("brevix.ini"), folder.path()); }
 
+    SavedGlobals saved;   // the settings, the stand-ins and the current folder go back
     TempProgramFolder folder;
     ScriptedPrompts prompts;
-    QString savedCurrent;
-    std::vector<QString> saved;
 };
 
 TEST_F(Settings, DefaultsWithoutASettingsFile)

@@ -5,6 +5,7 @@
 #include "platform/errorLog.h"
 #include "platform/profile.h"
 #include "support/programFolder.h"
+#include "support/savedGlobals.h"
 #include "support/scriptedPrompts.h"
 
 #include <QFile>
@@ -20,12 +21,6 @@ protected:
         gIniFile = folder.iniPath();
         gErrFile = folder.file(QStringLiteral("brevix.ERR"));
         resetGlobals();
-    }
-    void TearDown() override
-    {
-        resetGlobals();
-        gIniFile.clear();
-        gErrFile.clear();
     }
     static void resetGlobals()
     {
@@ -43,6 +38,7 @@ protected:
         return int(errorLog().count(QStringLiteral("處理程序: (") + routine + QLatin1Char(')')));
     }
 
+    test::SavedGlobals saved;
     test::TempProgramFolder folder;
     test::ScriptedPrompts prompts;
 };

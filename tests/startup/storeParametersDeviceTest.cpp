@@ -4,7 +4,6 @@
 #include "startup/storeParameters.h"
 
 #include "db/connection.h"
-#include "startup/storeConnection.h"
 #include "db/literals.h"
 #include "platform/errorLog.h"
 #include "platform/codePage.h"
@@ -14,7 +13,9 @@
 #include "platform/userSettings.h"
 #include "sampleStore.h"
 #include "support/programFolder.h"
+#include "support/savedGlobals.h"
 #include "support/scriptedPrompts.h"
+#include "support/testStore.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -68,17 +69,9 @@ protected:
         sample::StoreSpec spec;
         spec.day = QDate(2024, 12, 12);
         spec.bills = 1;
-        spec.sqlitePath = folder.file(QStringLiteral("store.db"));
+        store.target(spec);
         sample::createStore(spec);
-        ASSERT_TRUE(ConnectADO(QStringLiteral("Provider=SQLite;Data Source=") + spec.sqlitePath, gCNT));
-        basADODB_SetDBType();
-    }
-    void TearDown() override
-    {
-        gCNT.reset();
-        SetUserSettingsFolderForTests(QString());
-        gOpDate.clear();
-        gStoreParams = StoreParameters();
+        ASSERT_TRUE(store.open());
     }
 
     void setDisplay(const QString& type, const QString& port)
@@ -88,7 +81,9 @@ protected:
     }
     QString activityLog() const { return FromCodePage(folder.readFile(QStringLiteral("brevix.LOG"))); }
 
+    test::SavedGlobals saved;
     test::TempProgramFolder folder;
+    test::TestStore store{test::Backend::SQLite, folder};
     test::ScriptedPrompts prompts;
     FakePorts ports;
 };
@@ -141,7 +136,9 @@ TEST_F(WorkstationTest, CustomerDisplayPortRules)
         EXPECT_EQ(ports.tried, c.wantTried);
         EXPECT_EQ(ports.commands, c.wantCommands);
         EXPECT_EQ(prompts.boxTexts(), c.wantBox.isEmpty() ? QStringList() : QStringList{c.wantBox});
-        if (!c.wantBox.isEmpty()) EXPECT_EQ(prompts.boxes[0].icon, MsgIcon::Exclamation);
+        if (!c.wantBox.isEmpty()) {
+            EXPECT_EQ(prompts.boxes[0].icon, MsgIcon::Exclamation);
+        }
         const QString log = activityLog();
         if (c.wantLog.isEmpty())
             EXPECT_TRUE(log.isEmpty()) << log.toStdString();

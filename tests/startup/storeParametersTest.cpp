@@ -14,9 +14,10 @@
 #include "platform/userSettings.h"
 #include "sampleStore.h"
 #include "startup/settings.h"
-#include "support/pgDatabase.h"
+#include "support/savedGlobals.h"
 #include "support/programFolder.h"
 #include "support/scriptedPrompts.h"
+#include "support/testStore.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -42,15 +43,14 @@ QString hex(const QString& text)
     return out;
 }
 
-class StoreParametersTest : public ::testing::TestWithParam<std::string> {
+using test::Backend;
+
+class StoreParametersTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override
     {
-        if (postgres()) {
-            BREVIX_REQUIRE_PG();
-            pg = std::make_unique<test::PgDatabase>();
-            ASSERT_TRUE(pg->isReady());
-        }
+        store = std::make_unique<test::TestStore>(GetParam(), folder);
+        ASSERT_TRUE(store->isReady());
         prompts.setNow(QDateTime(kToday, QTime(9, 30)));
         SetUserSettingsFolderForTests(folder.file(QStringLiteral("settings")));
         gIniFile = folder.iniPath();
@@ -62,22 +62,7 @@ protected:
         folder.writeIni({});
     }
 
-    void TearDown() override
-    {
-        gCNT.reset();
-        SetUserSettingsFolderForTests(QString());
-        gSqlNow.clear();
-        gSqlWild.clear();
-        gDBName.clear();
-        gSqlDateDelim = QStringLiteral("'");
-        gOpDate.clear();
-        gStoreParams = StoreParameters();
-        gCustName.clear();
-        gCorpName.clear();
-        gLogoFile.clear();
-    }
-
-    bool postgres() const { return GetParam() == "PostgreSQL"; }
+    bool postgres() const { return GetParam() == Backend::PostgreSQL; }
 
     // A sample store with exactly these xxPARAM rows, connected as gCNT.
     void openStore(const QMap<QString, QVariant>& parameters)
@@ -87,17 +72,9 @@ protected:
         spec.bills = 3;
         spec.neighbourBills = 0;
         spec.parameters = parameters;
-        QString cs;
-        if (postgres()) {
-            spec.odbc = pg->odbcString();
-            cs = pg->connectionString();
-        } else {
-            spec.sqlitePath = folder.file(QStringLiteral("store.db"));
-            cs = QStringLiteral("Provider=SQLite;Data Source=") + spec.sqlitePath;
-        }
+        store->target(spec);
         sample::createStore(spec);
-        ASSERT_TRUE(ConnectADO(cs, gCNT)) << errorLog().toStdString();
-        basADODB_SetDBType();
+        ASSERT_TRUE(store->open());
     }
 
     ParamRow row(const QString& paramID)
@@ -118,9 +95,10 @@ protected:
     QString errorLog() const { return FromCodePage(folder.readFile(QStringLiteral("brevix.ERR"))); }
     QString activityLog() const { return FromCodePage(folder.readFile(QStringLiteral("brevix.LOG"))); }
 
+    test::SavedGlobals saved;
     test::TempProgramFolder folder;
     test::ScriptedPrompts prompts;
-    std::unique_ptr<test::PgDatabase> pg;
+    std::unique_ptr<test::TestStore> store;
 };
 
 TEST_P(StoreParametersTest, MissingBusinessDateIsInsertedAsTodayWithOneBox)
@@ -186,7 +164,7 @@ TEST_P(StoreParametersTest, DeadConnectionEndsAtTheFirstReadWithOneBox)
 {
     // A connection object that never opened: the server's port is wrong, or the file's folder is missing.
     const QString cs = postgres()
-        ? QStringLiteral("Provider=MSDASQL;") + QString(pg->odbcString()).replace(QRegularExpression(QStringLiteral("Port=\\d+")), QStringLiteral("Port=1"))
+        ? QStringLiteral("Provider=MSDASQL;") + store->odbcString().replace(QRegularExpression(QStringLiteral("Port=\\d+")), QStringLiteral("Port=1"))
         : QStringLiteral("Provider=SQLite;Data Source=") + folder.file(QStringLiteral("missing/store.db"));
     EXPECT_FALSE(ConnectADO(cs, gCNT));
     ASSERT_TRUE(gCNT);
@@ -333,8 +311,8 @@ TEST_P(StoreParametersTest, FailedWriteIsReportedAndTheRepairBoxStillShows)
     EXPECT_EQ(gStoreParams.UseItemReturn, QStringLiteral("N")) << "the caller goes on";
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, StoreParametersTest, ::testing::Values("SQLite", "PostgreSQL"),
-                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Stores, StoreParametersTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                         [](const auto& info) { return test::BackendName(info.param); });
 
 }  // namespace
 }  // namespace brevix

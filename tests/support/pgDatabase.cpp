@@ -41,7 +41,10 @@ bool PgDatabase::adminExec(const QString& sql)
 
 PgDatabase::PgDatabase()
 {
-    if (!configured()) return;
+    if (!configured()) {
+        ADD_FAILURE() << kMissing;
+        return;
+    }
     name_ = QStringLiteral("brevix_t_%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
     ready_ = adminExec(QStringLiteral("CREATE DATABASE %1").arg(name_));
 }

@@ -1,12 +1,14 @@
 #pragma once
 // A fresh database on the PostgreSQL test server for one test. The server is reached through the
-// ODBC connection string in BREVIX_TEST_ODBC (to its admin database); without it, tests that need
-// the server skip:
+// ODBC connection string in BREVIX_TEST_ODBC (to its admin database). The test command starts the
+// server, so a test that needs it fails without it, and never skips:
 //
 //     BREVIX_REQUIRE_PG();
 //     PgDatabase pg;
 //     ASSERT_TRUE(pg.isReady());
 //     ... open pg.connectionString() ...
+//
+// (tests/support/testStore.h wraps this with the SQLite store and opening gCNT.)
 //
 // The database ("brevix_t_" and a random suffix) is created by the constructor and dropped, with
 // any connection still on it, by the destructor.
@@ -18,8 +20,10 @@ class PgDatabase {
 public:
     static bool configured();          // BREVIX_TEST_ODBC is set
     static QString adminOdbcString();  // its value
+    static constexpr const char* kMissing =
+        "BREVIX_TEST_ODBC is not set: no PostgreSQL test server (scripts/test.sh starts one)";
 
-    PgDatabase();
+    PgDatabase();                      // a test failure when BREVIX_TEST_ODBC is not set
     ~PgDatabase();
     PgDatabase(const PgDatabase&) = delete;
     PgDatabase& operator=(const PgDatabase&) = delete;
@@ -39,8 +43,9 @@ private:
 
 }  // namespace brevix::test
 
-#define BREVIX_REQUIRE_PG()                                                               \
-    do {                                                                                  \
-        if (!::brevix::test::PgDatabase::configured())                                    \
-            GTEST_SKIP() << "BREVIX_TEST_ODBC is not set: no PostgreSQL test server";      \
+// Fails the test, and leaves the function, when the PostgreSQL test server is not configured.
+#define BREVIX_REQUIRE_PG()                                                                     \
+    do {                                                                                        \
+        if (!::brevix::test::PgDatabase::configured())                                          \
+            GTEST_FAIL() << ::brevix::test::PgDatabase::kMissing;                               \
     } while (0)

@@ -2,36 +2,79 @@
 
 #include "db/connection.h"
 #include "db/literals.h"
-#include "platform/errorLog.h"
+#include "messages/msgCatalogue.h"
 #include "messages/users.h"
+#include "platform/businessDates.h"
+#include "platform/codePage.h"
+#include "platform/commandRunner.h"
+#include "platform/errorLog.h"
+#include "platform/names.h"
 #include "platform/profile.h"
+#include "platform/programInfo.h"
+#include "platform/prompts.h"
+#include "platform/serialPort.h"
+#include "platform/singleInstance.h"
+#include "platform/userSettings.h"
+#include "startup/bmMain.h"
+#include "startup/settings.h"
+#include "startup/storeParameters.h"
+
+#include <QDir>
 
 namespace brevix::test {
 
 SavedGlobals::SavedGlobals()
-    : iniFile_(gIniFile), errFile_(gErrFile), logFile_(gLogFile),
-      userId_(gUserID), wsId_(gWSID), opDate_(gOpDate),
-      calendar_(gCalendar), dateSep_(gDateSep), dateDelim_(gSqlDateDelim),
-      sqlNow_(gSqlNow), sqlWild_(gSqlWild), dbName_(gDBName), connStr_(gConnStr), password_(gDBPassword)
 {
+    // platform
+    keep(gIniFile);
+    keep(gErrFile);
+    keep(gLogFile);
+    keep(gCalendar);
+    keep(gDateSep);
+    keepSeam(setPrompts);
+    keepSeam(SetCodePageForTests);
+    keepSeam(SetLogonUserNameForTests);
+    keepSeam(SetWorkstationNameForTests);
+    keepSeam(SetUserSettingsFolderForTests);
+    keepSeam(SetPortOpenerForTests);
+    keepSeam(SetCommandRunnerForTests);
+    const ProgramLocation location = SetProgramLocationForTests(QString(), QString());
+    SetProgramLocationForTests(location.folder, location.fileName);
+    restore_.push_back([location] { SetProgramLocationForTests(location.folder, location.fileName); });
+    restore_.push_back([current = QDir::currentPath()] { QDir::setCurrent(current); });
+    // A claim taken in a test is the test's own: no claim is held between tests.
+    restore_.push_back([] { ReleaseSingleInstanceForTests(); });
+
+    // db
+    keep(gConnStr);
+    keep(gDBPassword);
+    keep(gSqlNow);
+    keep(gSqlWild);
+    keep(gDBName);
+    keep(gSqlDateDelim);
+    keep(gOpDate);
+    keep(gCNT);
+
+    // messages
+    keep(gUserID);
+    keep(gWSID);
+    keep(gMsgConn);
+    keep(gMsgCmd);
+    keep(gMsgRst);
+
+    // startup
+    keep(gCustName);
+    keep(gCorpName);
+    keep(gLogoFile);
+    keep(gAmtFmt);
+    keep(gCaptionFile);
+    keep(gStoreParams);
+    keep(gMainForm);
 }
 
 SavedGlobals::~SavedGlobals()
 {
-    gIniFile = iniFile_;
-    gErrFile = errFile_;
-    gLogFile = logFile_;
-    gUserID = userId_;
-    gWSID = wsId_;
-    gOpDate = opDate_;
-    gCalendar = calendar_;
-    gDateSep = dateSep_;
-    gSqlDateDelim = dateDelim_;
-    gSqlNow = sqlNow_;
-    gSqlWild = sqlWild_;
-    gDBName = dbName_;
-    gConnStr = connStr_;
-    gDBPassword = password_;
+    for (auto it = restore_.rbegin(); it != restore_.rend(); ++it) (*it)();
 }
 
 }  // namespace brevix::test

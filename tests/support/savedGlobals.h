@@ -1,7 +1,22 @@
 #pragma once
-// The settings and database globals that fixtures set, as they were when the fixture began; put
-// back when it ends.
-#include <QString>
+// The keeper of the program's globals in tests. It saves every global the program keeps (the
+// settings, the connection and its dialect, the catalogue, the store parameters, the main window,
+// the prompts, the test stand-ins of the platform, the current folder) when it is made, and puts
+// each back when it goes, in the reverse order. An object a global owns (gCNT, the catalogue's
+// connection and look-up) is taken aside: the test starts without one, and the one the test made
+// is closed when the keeper puts the saved one back.
+//
+// The test main wraps every test in a keeper (so a global a test sets never reaches the next
+// one, whatever the order); a fixture that owns things a global refers to (a window over gCNT,
+// the database under it) holds one more, as its first member, so its globals go back when the
+// fixture goes.
+//
+// A new global is kept by one line in the constructor (SavedGlobals.cpp): keep(gNew) for a value,
+// keep(gOwned) for a std::unique_ptr, keepSeam(SetNewSeamForTests) for a test stand-in whose
+// setter returns the one it replaces.
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace brevix::test {
 
@@ -13,10 +28,28 @@ public:
     SavedGlobals& operator=(const SavedGlobals&) = delete;
 
 private:
-    QString iniFile_, errFile_, logFile_;
-    QString userId_, wsId_, opDate_;
-    QString calendar_, dateSep_, dateDelim_;
-    QString sqlNow_, sqlWild_, dbName_, connStr_, password_;
+    // A value: copied now, assigned back later.
+    template <class T>
+    void keep(T& global)
+    {
+        restore_.push_back([&global, saved = global]() mutable { global = std::move(saved); });
+    }
+    // An owned object: taken aside now (the global is empty meanwhile), put back later.
+    template <class T>
+    void keep(std::unique_ptr<T>& global)
+    {
+        auto saved = std::make_shared<std::unique_ptr<T>>(std::move(global));
+        restore_.push_back([&global, saved] { global = std::move(*saved); });
+    }
+    // A stand-in installed through a setter that returns the one it replaces.
+    template <class R, class A>
+    void keepSeam(R (*set)(A))
+    {
+        R saved = set(R{});
+        set(saved);
+        restore_.push_back([set, saved] { set(saved); });
+    }
+    std::vector<std::function<void()>> restore_;
 };
 
 }  // namespace brevix::test

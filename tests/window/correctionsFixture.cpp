@@ -1,15 +1,12 @@
 #include "correctionsFixture.h"
 
-#include "support/pgDatabase.h"
-
 #include "controls/elasticPanel.h"
 #include "controls/flexGrid.h"
 #include "controls/indexTab.h"
 #include "db/connection.h"
-#include "startup/storeConnection.h"
 #include "db/literals.h"
-#include "platform/errorLog.h"
 #include "messages/users.h"
+#include "platform/errorLog.h"
 #include "sampleStore.h"
 
 #include <QLineEdit>
@@ -20,8 +17,6 @@
 #include <sstream>
 
 namespace brevix::test {
-
-std::string BackendName(Backend backend) { return backend == Backend::SQLite ? "SQLite" : "PostgreSQL"; }
 
 // ---------------------------------------------------------------------------------------------
 // StatusRecorder
@@ -216,10 +211,9 @@ StoreWindow::~StoreWindow()
     window_.reset();
     recorder_.reset();
     script_.reset();
-    gCNT.reset();
 }
 
-bool StoreWindow::open(Backend backend)
+bool StoreWindow::open(Backend backend, std::optional<int> timeoutSeconds)
 {
     backend_ = backend;
     gErrFile = folder_.file(QStringLiteral("brevix.ERR"));
@@ -234,30 +228,16 @@ bool StoreWindow::open(Backend backend)
     spec.bills = 5;
     spec.neighbourBills = 2;
     spec.seed = 11;
-    QString connection;
-    if (backend == Backend::PostgreSQL) {
-        pg_ = std::make_unique<PgDatabase>();
-        if (!pg_->isReady()) {
-            ADD_FAILURE() << "no database on the PostgreSQL test server";
-            return false;
-        }
-        spec.odbc = pg_->odbcString();
-        connection = pg_->connectionString();
-    } else {
-        spec.sqlitePath = folder_.file(QStringLiteral("store.db"));
-        connection = QStringLiteral("Provider=SQLite;Data Source=") + spec.sqlitePath;
-    }
+    store_ = std::make_unique<TestStore>(backend, folder_);
+    if (!store_->isReady()) return false;
+    store_->target(spec);
     try {
         sample::createStore(spec);
     } catch (const std::exception& e) {
         ADD_FAILURE() << "sample store: " << e.what();
         return false;
     }
-    if (!ConnectADO(connection, gCNT)) {
-        ADD_FAILURE() << "cannot open the store: " << errorLog().toStdString();
-        return false;
-    }
-    basADODB_SetDBType();
+    if (!store_->open(timeoutSeconds)) return false;
     addRows();
     gOpDate = kDay.toString(QStringLiteral("yyyy/MM/dd"));
 

@@ -14,7 +14,9 @@
 //   xxNo    kDay's rows of 0312, 9500 and 0100 with NoNext 40, 41, 42, and the same codes on
 //           kOtherDay with 50, 51, 52; the generated "CK" row of kDay (NoNext 6).
 #include "support/programFolder.h"
+#include "support/savedGlobals.h"
 #include "support/scriptedPrompts.h"
+#include "support/testStore.h"
 
 #include "db/statement.h"
 #include "window/fmBrevix.h"
@@ -29,15 +31,9 @@
 
 namespace brevix {
 class FlexGrid;
-class StatusPanel;
 }
 
 namespace brevix::test {
-
-class PgDatabase;
-
-enum class Backend { SQLite, PostgreSQL };
-std::string BackendName(Backend backend);
 
 inline const QDate kDay(2024, 1, 2);
 inline const QDate kOtherDay(2024, 1, 3);
@@ -106,7 +102,9 @@ public:
     ~StoreWindow();
 
     // Builds the store and opens the window on kDay; false (with a test failure) when it could not.
-    bool open(Backend backend);
+    // timeoutSeconds: the connection's time-out, on SQLite also how long a statement waits for a
+    // till's lock (the start-up's when not given).
+    bool open(Backend backend, std::optional<int> timeoutSeconds = std::nullopt);
 
     fmBrevix& window() { return *window_; }
     ScriptedPrompts& script() { return *script_; }
@@ -139,9 +137,10 @@ public:
 private:
     void addRows();
 
+    SavedGlobals saved_;   // first: the globals go back after everything below is gone
     Backend backend_ = Backend::SQLite;
     TempProgramFolder folder_;
-    std::unique_ptr<PgDatabase> pg_;
+    std::unique_ptr<TestStore> store_;
     std::unique_ptr<ScriptedPrompts> script_;
     std::unique_ptr<StatusRecorder> recorder_;
     std::unique_ptr<fmBrevix> window_;

@@ -37,8 +37,7 @@ MainWindowTest::MainWindowTest()
 MainWindowTest::~MainWindowTest()
 {
     window.reset();
-    gCNT.reset();   // before the test database goes
-    pg.reset();
+    store.reset();   // gCNT closes before its database goes
 }
 
 bool MainWindowTest::openStore(StoreKind kind, int bills)
@@ -48,14 +47,9 @@ bool MainWindowTest::openStore(StoreKind kind, int bills)
     spec.store.day = kBillDay;
     spec.store.bills = bills;
     spec.store.neighbourBills = 2;
-    if (kind == StoreKind::PostgreSQL) {
-        pg = std::make_unique<PgDatabase>();
-        if (!pg->isReady()) {
-            ADD_FAILURE() << "no test database";
-            return false;
-        }
-        spec.odbc = pg->odbcString();
-    }
+    store = std::make_unique<TestStore>(kind, folder);
+    if (!store->isReady()) return false;
+    spec.odbc = store->odbcString();   // SQLite: spec.storeFile in the folder
     try {
         summary = sample::createProgramFolder(spec);
     } catch (const std::exception& e) {

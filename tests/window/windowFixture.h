@@ -6,6 +6,7 @@
 #include "support/programFolder.h"
 #include "support/savedGlobals.h"
 #include "support/scriptedPrompts.h"
+#include "support/testStore.h"
 
 #include "sampleStore.h"
 #include "window/fmBrevix.h"
@@ -23,11 +24,9 @@ class FlexGrid;
 
 namespace brevix::test {
 
-class PgDatabase;
-
 namespace mainwindow {
 
-enum class StoreKind { SQLite, PostgreSQL };
+using StoreKind = Backend;
 std::string StoreKindName(const ::testing::TestParamInfo<StoreKind>& info);
 
 // The business day of every store here, and a day next to it.
@@ -58,14 +57,15 @@ protected:
     static QStringList columnTexts(const FlexGrid& grid, int col);   // data rows only
     QString errorLog() const;
 
+private:
+    SavedGlobals saved_;   // first: the globals go back after everything below is gone
+
+protected:
     ScriptedPrompts prompts;
     TempProgramFolder folder;
     sample::StoreSummary summary;
-    std::unique_ptr<PgDatabase> pg;
+    std::unique_ptr<TestStore> store;
     std::unique_ptr<fmBrevix> window;
-
-private:
-    SavedGlobals saved_;
 };
 
 // The same tests on each store the machine offers (PostgreSQL only with its test server).

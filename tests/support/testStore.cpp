@@ -1,0 +1,79 @@
+#include "support/testStore.h"
+
+#include "support/pgDatabase.h"
+
+#include "db/connection.h"
+#include "platform/errorLog.h"
+#include "platform/codePage.h"
+#include "sampleStore.h"
+#include "startup/storeConnection.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace brevix::test {
+
+std::string BackendName(Backend backend) { return backend == Backend::SQLite ? "SQLite" : "PostgreSQL"; }
+
+namespace {
+QString ErrorLogText()
+{
+    QFile log(gErrFile);
+    if (gErrFile.isEmpty() || !log.open(QIODevice::ReadOnly)) return QStringLiteral("(no error log)");
+    return FromCodePage(log.readAll());
+}
+}  // namespace
+
+bool OpenStore(const QString& connectionString, std::optional<int> timeoutSeconds)
+{
+    if (!ConnectADO(connectionString, gCNT)) {
+        ADD_FAILURE() << "cannot open the store: " << ErrorLogText().toStdString();
+        return false;
+    }
+    if (timeoutSeconds) {
+        // The time-out takes effect when a connection opens: a second one, set as ConnectADO set
+        // the first but for the time-out, takes its place.
+        auto connection = std::make_unique<Connection>();
+        connection->setConnectionTimeout(*timeoutSeconds);
+        connection->setCommandTimeout(gCNT->commandTimeout());
+        connection->setConnectionString(connectionString);
+        gCNT.reset();
+        try {
+            connection->open();
+        } catch (const RunError& e) {
+            ADD_FAILURE() << "cannot open the store with a time-out of " << *timeoutSeconds
+                          << " s: " << e.description().toStdString();
+            return false;
+        }
+        gCNT = std::move(connection);
+    }
+    basADODB_SetDBType();
+    return !::testing::Test::HasFatalFailure();
+}
+
+TestStore::TestStore(Backend backend, const TempProgramFolder& folder, const QString& file) : backend_(backend)
+{
+    if (backend == Backend::PostgreSQL)
+        pg_ = std::make_unique<PgDatabase>();
+    else
+        sqlitePath_ = folder.file(file);
+}
+
+TestStore::~TestStore() { gCNT.reset(); }
+
+bool TestStore::isReady() const { return !pg_ || pg_->isReady(); }
+QString TestStore::sqlitePath() const { return sqlitePath_; }
+QString TestStore::odbcString() const { return pg_ ? pg_->odbcString() : QString(); }
+
+QString TestStore::connectionString() const
+{
+    return pg_ ? pg_->connectionString() : QStringLiteral("Provider=SQLite;Data Source=") + sqlitePath_;
+}
+
+void TestStore::target(sample::StoreSpec& spec) const
+{
+    spec.sqlitePath = sqlitePath();
+    spec.odbc = odbcString();
+}
+
+}  // namespace brevix::test

@@ -1,0 +1,61 @@
+#pragma once
+// The one way tests reach a store database: a SQLite file in the test's program folder, or a
+// fresh database on the PostgreSQL test server, and gCNT opened on it as the start-up opens it.
+//
+//     TestStore store(Backend::PostgreSQL, folder);
+//     sample::StoreSpec spec;
+//     store.target(spec);               // where the sample store is written
+//     sample::createStore(spec);
+//     ASSERT_TRUE(store.open());        // gCNT, with the dialect of its provider
+#include "support/programFolder.h"
+
+#include <QString>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace brevix::sample {
+struct StoreSpec;
+}
+
+namespace brevix::test {
+
+class PgDatabase;
+
+enum class Backend { SQLite, PostgreSQL };
+std::string BackendName(Backend backend);
+
+// Opens gCNT on connectionString as the start-up does (ConnectADO, then the dialect values of its
+// provider, basADODB_SetDBType). timeoutSeconds replaces the start-up's connection time-out, which
+// on SQLite is also how long a statement waits for another connection's lock. False, with a test
+// failure that carries the error log, when the store does not open.
+bool OpenStore(const QString& connectionString, std::optional<int> timeoutSeconds = std::nullopt);
+
+class TestStore {
+public:
+    // SQLite: the file `file` in folder (written by whoever fills the store). PostgreSQL: a fresh
+    // database, which fails the test when the test server is not there.
+    TestStore(Backend backend, const TempProgramFolder& folder, const QString& file = QStringLiteral("store.db"));
+    // Closes gCNT (a test keeps it on its store), then drops the server database.
+    ~TestStore();
+    TestStore(const TestStore&) = delete;
+    TestStore& operator=(const TestStore&) = delete;
+
+    Backend backend() const { return backend_; }
+    bool isReady() const;                 // the server database was made (always true on SQLite)
+    QString sqlitePath() const;           // empty on PostgreSQL
+    QString odbcString() const;           // empty on SQLite
+    QString connectionString() const;     // "Provider=SQLite;Data Source=..." or "Provider=MSDASQL;..."
+    void target(sample::StoreSpec& spec) const;   // the sample store goes here
+    bool open(std::optional<int> timeoutSeconds = std::nullopt) const
+    {
+        return OpenStore(connectionString(), timeoutSeconds);
+    }
+
+private:
+    Backend backend_;
+    QString sqlitePath_;
+    std::unique_ptr<PgDatabase> pg_;
+};
+
+}  // namespace brevix::test
