@@ -5,6 +5,7 @@
 
 #include <QSqlDatabase>
 #include <gtest/gtest.h>
+#include <iostream>
 
 namespace brevix {
 namespace {
@@ -25,7 +26,7 @@ TEST(ConnectionString, ParsesQuotedAndBracedValuesWithKeysInAnyCase)
     EXPECT_EQ(ConnectionString(QStringLiteral("Pwd={a;b}")).toOdbc(), QStringLiteral("Pwd={a;b}"));
     EXPECT_EQ(ConnectionString(QStringLiteral("Pwd=\"x}y\"")).toOdbc(), QStringLiteral("Pwd={x}}y}"));
     // Values that open with a quote go out braced, so they read back unchanged.
-    for (const QString value : {QStringLiteral("\"\"\""), QStringLiteral("'a'b"), QStringLiteral("\"x")}) {
+    for (const QString& value : {QStringLiteral("\"\"\""), QStringLiteral("'a'b"), QStringLiteral("\"x")}) {
         ConnectionString out;
         out.set(QStringLiteral("Pwd"), value);
         EXPECT_EQ(ConnectionString(out.toOdbc()).value(QStringLiteral("Pwd")), value) << out.toOdbc().toStdString();
@@ -184,9 +185,29 @@ TEST(ConnectionString, MissingDriversAndBadStringsGiveClearErrors)
         expectOpenFails(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=POS.MDB"), kErrProviderNotFound,
                         {QStringLiteral("Microsoft.Jet.OLEDB.4.0"), QStringLiteral("MDBTools")});
     }
-    if (!OdbcDriverInstalled(QStringLiteral("FreeTDS")))
-        expectOpenFails(QStringLiteral("Provider=SQLOLEDB;Data Source=srv;Password=S3cretPw"), kErrProviderNotFound,
-                        {QStringLiteral("SQLOLEDB"), QStringLiteral("FreeTDS")});
+}
+
+// SQL Server goes through FreeTDS, which scripts/setup.sh installs (tdsodbc) and the test command's
+// driver list names: the driver itself is reached and refuses a server that does not listen,
+// with its own number and text, the password kept out.
+TEST(ConnectionString, SqlServerIsReachedThroughFreeTds)
+{
+    test::TempProgramFolder folder;
+    ASSERT_TRUE(OdbcDriverInstalled(QStringLiteral("FreeTDS"))) << "the FreeTDS ODBC driver is not installed";
+    Connection c;
+    c.setConnectionTimeout(5);
+    c.setConnectionString(QStringLiteral("Provider=SQLOLEDB;Data Source=127.0.0.1,1;Initial Catalog=pos;User ID=sa;"
+                                         "Password=S3cretPw"));
+    try {
+        c.open();
+        ADD_FAILURE() << "opened";
+    } catch (const RunError& e) {
+        EXPECT_NE(e.number(), kErrProviderNotFound) << e.description().toStdString();
+        EXPECT_TRUE(e.description().contains(QStringLiteral("[FreeTDS]"))) << e.description().toStdString();
+        EXPECT_FALSE(e.description().contains(QStringLiteral("S3cretPw"))) << e.description().toStdString();
+        std::cout << "[ db ] FreeTDS: " << e.number() << " " << e.description().toStdString() << "\n";
+    }
+    EXPECT_FALSE(c.isOpen());
 }
 
 }  // namespace

@@ -137,7 +137,8 @@ protected:
     void SetUp() override
     {
         const QString display = qEnvironmentVariable("BREVIX_TEST_DISPLAY");
-        if (display.isEmpty()) GTEST_SKIP() << "BREVIX_TEST_DISPLAY is not set: no virtual display";
+        // The test command starts the display, so its absence is a fault.
+        if (display.isEmpty()) GTEST_FAIL() << "BREVIX_TEST_DISPLAY is not set: no virtual display (scripts/test.sh starts one)";
         if (GetParam() == StoreKind::PostgreSQL) BREVIX_REQUIRE_PG();
         desktop_.emplace(display);
         QString missing;

@@ -54,11 +54,6 @@ protected:
     void SetUp() override
     {
         const Backend backend = std::get<0>(GetParam());
-        if (backend == Backend::PostgreSQL) {
-            BREVIX_REQUIRE_PG();
-            // PostgreSQL text cannot hold a NUL character at all.
-            if (value().contains(QChar(0))) GTEST_SKIP() << "PostgreSQL text cannot hold NUL";
-        }
         ASSERT_TRUE(store.open(backend));
         if (backend == Backend::PostgreSQL) {
             // Room for the long texts: the SQLite store keeps any length; on the server the
@@ -157,9 +152,17 @@ TEST_P(HostileData, ListedCorrectedAndAuditedExactly)
     EXPECT_FALSE(StoreWindow::columnTexts(*w.fgList, 1).contains(newBill));
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, HostileData,
-                         ::testing::Combine(::testing::Values(Backend::SQLite, Backend::PostgreSQL),
-                                            ::testing::ValuesIn(HostileValues())),
+// Every value on both stores, but NUL on PostgreSQL, whose text cannot hold it at all.
+std::vector<std::tuple<Backend, Hostile>> HostileCases()
+{
+    std::vector<std::tuple<Backend, Hostile>> cases;
+    for (const Backend backend : {Backend::SQLite, Backend::PostgreSQL})
+        for (const Hostile& value : HostileValues())
+            if (backend == Backend::SQLite || !value.value.contains(QChar(0))) cases.emplace_back(backend, value);
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, HostileData, ::testing::ValuesIn(HostileCases()),
                          [](const ::testing::TestParamInfo<std::tuple<Backend, Hostile>>& info) {
                              return BackendName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
                          });
