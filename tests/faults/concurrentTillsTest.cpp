@@ -1,7 +1,9 @@
 // Tills keep writing while the window corrects: on the PostgreSQL test server a till on its own
 // connection (its own thread) inserts bills with their orders and items into the same business
-// day, one transaction per bill, while the window renumbers and deletes bills. Afterwards every
-// row the till committed is there and every correction is whole.
+// day, one transaction per bill, while the window renumbers and deletes bills. Each correction
+// waits at its first status message until the till has committed another bill, so that till rows
+// are committed while every correction runs. Afterwards every row the till committed is there
+// and every correction is whole.
 #include "correctionsFixture.h"
 #include "faultsFixture.h"
 
@@ -34,7 +36,8 @@ public:
         stop_ = true;
         if (thread_.joinable()) thread_.join();
     }
-    // Waits until the till has committed at least n bills; false when it failed or took too long.
+    // Waits until the till has committed at least n bills; false when it failed or took a minute
+    // (a limit that only ever fails a run).
     bool waitFor(int n) const
     {
         for (int i = 0; i < 6000 && bills_ < n; ++i) {
@@ -143,6 +146,15 @@ TEST(ConcurrentTills, EveryTillRowStaysAndEveryCorrectionIsWhole)
     ASSERT_TRUE(till.waitFor(3)) << till.error.toStdString();
     const int atStart = till.bills_;
 
+    // The first status message of each correction waits for the till's next bill.
+    int atCommandStart = 0;
+    bool waited = false, tillWentOn = false;
+    store.recorder().onPause = [&] {
+        if (waited) return;
+        waited = true;
+        tillWentOn = till.waitFor(atCommandStart + 1);
+    };
+
     // Odd bills get the serial 200 + i, even ones are deleted; each while the till writes.
     std::vector<std::tuple<QString, QString, BillRows>> renumbered;   // old, new, rows before
     std::vector<std::pair<QString, BillRows>> deleted;
@@ -150,6 +162,8 @@ TEST(ConcurrentTills, EveryTillRowStaysAndEveryCorrectionIsWhole)
         const QString bill = billNo(100 + i);
         const BillRows rows = RowsOf(store, bill);
         ASSERT_TRUE(StoreWindow::selectRow(*w.fgList, 1, bill)) << bill.toStdString();
+        atCommandStart = till.bills_;
+        waited = tillWentOn = false;
         if (i % 2) {
             store.script().answerInput(QString::number(200 + i));
             w.cmdUpdate_Click();
@@ -159,7 +173,11 @@ TEST(ConcurrentTills, EveryTillRowStaysAndEveryCorrectionIsWhole)
             w.cmdDelete_Click();
             deleted.emplace_back(bill, rows);
         }
+        ASSERT_TRUE(waited) << bill.toStdString() << ": no status message";
+        ASSERT_TRUE(tillWentOn) << bill.toStdString() << ": the till committed nothing while it ran " << till.error.toStdString();
+        EXPECT_GT(till.bills_.load(), atCommandStart);
     }
+    store.recorder().onPause = nullptr;
     const int duringCorrections = till.bills_;
     ASSERT_TRUE(till.waitFor(duringCorrections + 3)) << till.error.toStdString();
     till.stop();

@@ -1,7 +1,8 @@
 // A till holds a write transaction on the SQLite store while a correction starts. The correction
-// waits for the lock (the connection's busy time-out): when the till commits in time, both the
-// till's rows and the whole correction are there; when it does not, the correction reports once
-// and leaves nothing half-done.
+// waits for the lock (the connection's busy time-out): when the till commits in time, the
+// correction goes on only after the till let go, and both the till's rows and the whole
+// correction are there; when it does not, the correction gives up after the time-out, reports
+// once and leaves nothing half-done.
 #include "correctionsFixture.h"
 #include "faultsFixture.h"
 
@@ -13,8 +14,11 @@
 #include <chrono>
 #include <future>
 #include <iostream>
+#include <mutex>
 #include <sqlite3.h>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace brevix::test::faults {
 namespace {
@@ -23,12 +27,32 @@ using namespace std::chrono_literals;
 
 const QString kTillBill = QStringLiteral("C240102001");
 
+// What happened, in the order it happened, across threads.
+class Events {
+public:
+    void add(const std::string& event)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        events_.push_back(event);
+    }
+    std::vector<std::string> list() const
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return events_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> events_;
+};
+
 // A till on its own SQLite connection in its own thread: BEGIN IMMEDIATE, one bill with an order
-// and an item, then it holds the write lock until it is told to commit or roll back.
+// and an item, then it holds the write lock until it is told to commit or roll back. Just before
+// it lets go it adds "till lets go" to events.
 class Till {
 public:
-    explicit Till(const QString& path)
-        : thread_([this, file = path.toStdString()] { run(file); })
+    explicit Till(const QString& path, Events* events = nullptr)
+        : events_(events), thread_([this, file = path.toStdString()] { run(file); })
     {
     }
     ~Till()
@@ -68,6 +92,7 @@ private:
         locked_.set_value(ok);
         const Release release = release_.get_future().get();
         std::this_thread::sleep_for(release.delay);
+        if (events_) events_->add("till lets go");
         bool committed = false;
         if (ok) committed = release.commit ? exec("COMMIT") : (exec("ROLLBACK"), false);
         committed_.set_value(committed);
@@ -78,6 +103,7 @@ private:
     std::promise<Release> release_;
     std::promise<bool> committed_;
     bool finished_ = false;
+    Events* events_;
     std::thread thread_;
 };
 
@@ -136,7 +162,7 @@ class LockedStore : public ::testing::TestWithParam<Locked> {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(store.open(Backend::SQLite));
+        ASSERT_TRUE(store.open(Backend::SQLite, busySeconds()));
         const Locked& c = GetParam();
         if (c.orders) store.showOrders();
         grid = c.orders ? store.window().fg1 : store.window().fgList;
@@ -155,6 +181,8 @@ protected:
         return timer.elapsed();
     }
     QString storeFile() const { return store.folder().file(QStringLiteral("store.db")); }
+    // How long a statement waits for the till's lock: the start-up's time-out here.
+    virtual int busySeconds() const { return 10; }
 
     StoreWindow store;
     FlexGrid* grid = nullptr;
@@ -163,15 +191,22 @@ protected:
 TEST_P(LockedStore, WaitsForTheTillAndCompletesWhenItCommitsInTime)
 {
     const Locked& c = GetParam();
-    Till till(storeFile());
+    Events events;
+    Till till(storeFile(), &events);
     ASSERT_TRUE(till.locked());
-    till.finish(true, 1000ms);   // the till commits a second later, well within the busy time-out
+    till.finish(true, 500ms);   // the till commits half a second later, well within the busy time-out
+    store.recorder().onPause = [&] { events.add("status"); };
 
     const qint64 waited = run();
+    events.add("correction done");
 
     ASSERT_TRUE(till.committed());
     std::cout << "[ faults ] " << c.name << " waited " << waited << " ms for the till's lock\n";
-    EXPECT_LT(waited, 10000 + 5000);
+    // Nothing of the correction got through before the till let go of its lock.
+    const std::vector<std::string> order = events.list();
+    ASSERT_GE(order.size(), 2u);
+    EXPECT_EQ(order.front(), "till lets go");
+    EXPECT_EQ(order.back(), "correction done");
     const QStringList boxes = BoxNames(store.script().boxes);
     EXPECT_EQ(boxes.size(), c.asksYes ? 1 : 0) << boxes.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(store.errorLog(), QString());
@@ -186,8 +221,12 @@ INSTANTIATE_TEST_SUITE_P(SQLite, LockedStore, ::testing::ValuesIn(kLocked),
                          [](const ::testing::TestParamInfo<Locked>& info) { return info.param.name; });
 
 // The till keeps its lock past the busy time-out: one report, nothing changed. A deletion (whose
-// first statement writes) and an order change (which reads before it writes).
-class LockedTooLong : public LockedStore {};
+// first statement writes) and an order change (which reads before it writes). The time-out is
+// one second here, not the start-up's ten.
+class LockedTooLong : public LockedStore {
+protected:
+    int busySeconds() const override { return 1; }
+};
 
 TEST_P(LockedTooLong, ReportsOnceAndChangesNothing)
 {
@@ -202,6 +241,7 @@ TEST_P(LockedTooLong, ReportsOnceAndChangesNothing)
     EXPECT_FALSE(till.committed());
 
     std::cout << "[ faults ] " << c.name << " gave up after " << waited << " ms\n";
+    EXPECT_GE(waited, 1000) << "gave up before the busy time-out";
     const QStringList boxes = BoxNames(store.script().boxes);
     ASSERT_FALSE(boxes.isEmpty());
     EXPECT_EQ(boxes.mid(c.asksYes ? 1 : 0), QStringList{c.routine});
