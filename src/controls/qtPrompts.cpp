@@ -7,8 +7,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QThread>
-#include <cstdio>
-#include <cstdlib>
 
 namespace brevix {
 namespace {
@@ -101,11 +99,7 @@ void QtPrompts::sleep(int ms)
     if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));
 }
 
-void QtPrompts::endProcess(int exitCode)
-{
-    std::fflush(nullptr);
-    std::_Exit(exitCode);
-}
+void QtPrompts::endProcess(int exitCode) { EndProcessAtOnce(exitCode); }
 
 void QtPrompts::resetPointer()
 {

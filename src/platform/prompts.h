@@ -44,6 +44,11 @@ Prompts& prompts();
 // Installs p (not owned; nullptr restores the fallback). Returns the previous one.
 Prompts* setPrompts(Prompts* p);
 
+// Ends the process at once with exitCode, without running exit handlers or destructors, after
+// flushing the C streams. In a build with AddressSanitizer the leak check that would run at a
+// normal exit runs first (a leak ends the process with the sanitizer's report instead).
+[[noreturn]] void EndProcessAtOnce(int exitCode);
+
 // Short forms used everywhere.
 inline MsgResult MsgBox(const QString& text, MsgIcon icon = MsgIcon::None, MsgButtons buttons = MsgButtons::OK)
 {
