@@ -1,30 +1,54 @@
 #!/usr/bin/env bash
-# Builds Brevix and runs every test through CTest, with the services the tests use:
-# a throwaway PostgreSQL cluster on loopback (reached through unixODBC and psqlODBC) and a
-# virtual display (Xvfb) for the end-to-end tests. Both are stopped at the end, also on failure.
-# The suite then runs a second time, built with AddressSanitizer and UndefinedBehaviorSanitizer
-# (leak detection on), where any sanitizer report fails the run; last, each libFuzzer target runs
-# for a few seconds over its seed corpus (scripts/fuzz.sh runs them longer).
+# Builds Brevix and runs every test, with the services the tests use: a throwaway PostgreSQL
+# cluster on loopback (reached through unixODBC and psqlODBC) and a virtual display (Xvfb) for the
+# end-to-end tests. Both are stopped at the end, also on failure. In this order:
+#   1. the plain build (gcc), every test case in a process of its own (CTest);
+#   2. the sanitizer build (clang, AddressSanitizer and UndefinedBehaviorSanitizer, leak detection
+#      on, every library instrumented for the fuzzer too), every test program once with all of its
+#      cases in one process, in shuffled order; any sanitizer report fails the run;
+#   3. each fuzz target of that build replays its seed corpus, then tries a fixed number of new
+#      inputs from a fixed seed (scripts/fuzz.sh searches open-ended).
+# The verdict is the same on every run of the same commit: the shuffled order comes from a seed
+# derived from the commit (BREVIX_SHUFFLE_SEED sets another), the fuzzer's from BREVIX_FUZZ_SEED,
+# nothing has a time budget, and a skipped test fails the run. Compiler warnings fail the builds.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 build=${BREVIX_BUILD:-$here/build}
 asan=${BREVIX_ASAN_BUILD:-$build-asan}
 jobs=${BREVIX_JOBS:-$(nproc)}
+fuzz_runs=${BREVIX_FUZZ_RUNS:-30000}
+started=$SECONDS
+# Nothing random inside the tests either: Qt's hash order is pinned.
+export QT_HASH_SEED=0
 
-echo "== packages"
+# The seed of the shuffled runs: the commit's, so that a commit always runs in the same order.
+seed=${BREVIX_SHUFFLE_SEED:-}
+if [ -z "$seed" ]; then
+  commit=$(git rev-parse HEAD 2>/dev/null || true)
+  if [ -n "$commit" ]; then seed=$(( 16#${commit:0:7} % 99999 + 1 )); else seed=1; fi
+fi
+
+# Each step's heading gives the time since the start, and the processor time (user and system) of
+# the finished child processes.
+step() { echo "== $* ($(( SECONDS - started )) s; processor time so far: $(times | tail -n 1))"; }
+
+step "packages"
 bash scripts/setup.sh
 
-echo "== layers"
+step "layers"
 bash scripts/check-layers.sh
 
-echo "== build ($build)"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$jobs"
+# The test command's trees: warnings fail the build, no benchmark, line tables for debug info.
+configure() {
+  local tree=$1
+  shift
+  cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVIX_WERROR=ON -DBREVIX_BENCH=OFF "$@" >/dev/null
+}
 
-echo "== sanitizer build ($asan)"
-cmake -S . -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVIX_SANITIZE=ON >/dev/null
-cmake --build "$asan" -j "$jobs"
+step "build ($build)"
+configure "$build" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+cmake --build "$build" -j "$jobs"
 
 work=$(mktemp -d /tmp/brevix-test.XXXXXX)
 chmod 755 "$work"
@@ -33,23 +57,70 @@ trap stop_services EXIT
 start_postgres "$work"
 start_xvfb "$work"
 
-echo "== tests"
-cd "$build"
-ctest --output-on-failure -j "$jobs" --timeout 300
+# A skipped test fails the run: the script has started every service a test needs.
+no_skips() {
+  if grep -q -e "The following tests did not run" -e "^\[  SKIPPED \]" "$1"; then
+    grep -A 50 -e "The following tests did not run" -e "^\[  SKIPPED \]" "$1" | head -n 60
+    echo "skipped tests above: a skipped test fails the test command"
+    return 1
+  fi
+}
+
+step "tests, each case in its own process"
+(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 300) | tee "$work/ctest.log"
+no_skips "$work/ctest.log"
+
+step "sanitizer build ($asan)"
+CC=clang CXX=clang++ configure "$asan" -DBREVIX_FUZZ=ON
+cmake --build "$asan" -j "$jobs"
+
+# Each test program once, all of its cases in one process in shuffled order, so that no case
+# depends on what another left behind; $jobs programs at a time (only the end-to-end program uses
+# the display, so its cases never meet another program's on it).
+run_programs() {
+  local tree=$1 failed=0 running=0 program name
+  for program in "$tree"/tests/*/test_*; do
+    [ -x "$program" ] && [ -f "$program" ] || continue
+    name=$(basename "$program")
+    (
+      cd "$(dirname "$program")"
+      if "$program" --gtest_shuffle --gtest_random_seed="$seed" >"$work/$name.log" 2>&1 \
+          && no_skips "$work/$name.log" >/dev/null; then
+        echo "$name: $(grep -E '^\[  PASSED  \]' "$work/$name.log")"
+      else
+        tail -n 60 "$work/$name.log"
+        no_skips "$work/$name.log" || true
+        echo "$name FAILED (seed $seed; BREVIX_SHUFFLE_SEED=$seed repeats the order)"
+        exit 1
+      fi
+    ) &
+    running=$((running + 1))
+    if [ "$running" -ge "$jobs" ]; then
+      wait -n || failed=1
+      running=$((running - 1))
+    fi
+  done
+  while [ "$running" -gt 0 ]; do
+    wait -n || failed=1
+    running=$((running - 1))
+  done
+  return "$failed"
+}
 
 # Reports are written to files and printed at the end, so one from a child process whose exit
-# status a test does not look at still fails the run. Leaks inside system libraries that are
-# not ours to fix are listed, with the reason, in scripts/lsan.supp.
-echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+# status a test does not look at (the program under the end-to-end tests) still fails the run.
+# Leaks inside system libraries that are not ours to fix are listed, with the reason, in
+# scripts/lsan.supp.
+step "tests under the sanitizers, each program in one process, shuffled with seed $seed"
 reports="$work/sanitizer"
 mkdir -p "$reports"
 status=0
 (
-  cd "$asan"
+  export QT_QPA_PLATFORM=offscreen
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1:log_path=$reports/report"
   export LSAN_OPTIONS="suppressions=$here/scripts/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/report"
-  ctest --output-on-failure -j "$jobs" --timeout 600
+  run_programs "$asan"
 ) || status=$?
 if compgen -G "$reports/report.*" >/dev/null; then
   for r in "$reports"/report.*; do echo "-- $r"; cat "$r"; done
@@ -58,6 +129,8 @@ if compgen -G "$reports/report.*" >/dev/null; then
 fi
 [ "$status" -eq 0 ] || exit "$status"
 
-echo "== fuzzing"
-BREVIX_FUZZ_BUILD="${BREVIX_FUZZ_BUILD:-$build-fuzz}" BREVIX_FUZZ_CORPUS="$work/fuzz" BREVIX_JOBS="$jobs" \
-  bash "$here/scripts/fuzz.sh" "${BREVIX_FUZZ_SECONDS:-5}"
+step "fuzzing: seed corpora, then $fuzz_runs new inputs a target"
+BREVIX_FUZZ_BUILD="$asan" BREVIX_FUZZ_CORPUS="$work/fuzz" BREVIX_JOBS="$jobs" \
+  bash "$here/scripts/fuzz.sh" --runs "$fuzz_runs"
+
+step "every check passed"
