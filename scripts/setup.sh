@@ -3,6 +3,8 @@
 # Idempotent: a machine that has them all installs nothing.
 set -euo pipefail
 
+# clang, its sanitizer runtimes and llvm (whose llvm-symbolizer puts file and line into the
+# sanitizer reports) build the sanitizer and fuzz tree.
 packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-odbc libgl-dev
@@ -10,7 +12,7 @@ packages=(
   unixodbc unixodbc-dev odbc-postgresql tdsodbc
   postgresql
   googletest libgtest-dev
-  clang libclang-rt-dev
+  clang libclang-rt-dev llvm
   xvfb xauth xdotool x11-utils x11-apps imagemagick
   fonts-arphic-uming fonts-dejavu-core
 )

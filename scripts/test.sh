@@ -29,9 +29,13 @@ if [ -z "$seed" ]; then
   if [ -n "$commit" ]; then seed=$(( 16#${commit:0:7} % 99999 + 1 )); else seed=1; fi
 fi
 
-# Each step's heading gives the time since the start, and the processor time (user and system) of
-# the finished child processes.
-step() { echo "== $* ($(( SECONDS - started )) s; processor time so far: $(times | tail -n 1))"; }
+# Each step's heading gives the time since the start and the processor time (user and system)
+# its finished child processes have taken so far.
+step() {
+  local stat
+  read -ra stat </proc/$$/stat
+  echo "== $* ($(( SECONDS - started )) s, processor $(( (stat[15] + stat[16]) / $(getconf CLK_TCK) )) s)"
+}
 
 step "packages"
 bash scripts/setup.sh
