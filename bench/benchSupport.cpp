@@ -4,11 +4,11 @@
 #include "db/connection.h"
 #include "startup/storeConnection.h"
 #include "db/literals.h"
+#include "db/sqliteBackend.h"
 #include "window/fmBrevix.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSqlDriver>
 #include <QTableView>
 
 #include <algorithm>
@@ -143,11 +143,7 @@ int SqliteTrace::callback(unsigned type, void* self, void* p, void* x)
 
 sqlite3* storeHandle()
 {
-    if (!gCNT || !gCNT->isOpen()) return nullptr;
-    const QSqlDriver* driver = gCNT->database().driver();
-    const QVariant handle = driver ? driver->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
+    return gCNT ? SqliteHandle(*gCNT) : nullptr;
 }
 
 sqlite3* openSqlite(const QString& path, bool readOnly)
