@@ -280,6 +280,11 @@ void Report::target(const QString& name, double measured, double limit, const QS
     targets_.push_back({name, fmt(measured, 2) + unit, QStringLiteral("<= ") + fmt(limit, 2) + unit, measured <= limit});
 }
 
+void Report::figure(const QString& name, double measured, const QString& unit)
+{
+    targets_.push_back({name, fmt(measured, 2) + unit, QString(), true});
+}
+
 void Report::missing(const QString& name, const QString& why)
 {
     targets_.push_back({name, why, QString(), false});
@@ -290,7 +295,7 @@ void Report::printTargets() const
     std::printf("\n== Targets\n");
     for (const Target& t : targets_) {
         std::printf("  %-52s %12s  %-10s %s\n", qPrintable(t.name), qPrintable(t.measured), qPrintable(t.limit),
-                    t.limit.isEmpty() ? "not measured" : (t.met ? "met" : "MISSED"));
+                    t.limit.isEmpty() ? (t.met ? "reported" : "not measured") : (t.met ? "met" : "MISSED"));
     }
     std::fflush(stdout);
 }

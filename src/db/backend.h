@@ -16,17 +16,22 @@ class Connection;
 struct DriverTarget;
 
 // One open result set, standing on a row or at its end. Indexes are checked by the caller, and
-// values are only asked for while there is a current row.
+// values are only asked for while there is a current row. The end flag and the number of fields
+// are plain members: the caller checks them for every value it reads.
 class ResultBackend {
 public:
     virtual ~ResultBackend() = default;
-    virtual bool eof() const = 0;
-    virtual int fieldCount() const = 0;
+    bool eof() const { return eof_; }
+    int fieldCount() const { return count_; }
     virtual QString fieldName(int index) const = 0;
     virtual int fieldType(int index) const = 0;            // one of FieldType
     virtual QVariant value(int index) const = 0;           // a typed null for NULL
     virtual void appendText(int index, QString& out) const = 0;
     virtual void moveNext() = 0;
+
+protected:
+    bool eof_ = true;
+    int count_ = 0;
 };
 
 struct BackendOptions {

@@ -284,8 +284,6 @@ public:
         owner_->open.erase(this);
     }
 
-    bool eof() const override { return eof_; }
-    int fieldCount() const override { return static_cast<int>(columns_.size()); }
     QString fieldName(int index) const override { return column(index).name; }
     int fieldType(int index) const override { return column(index).type; }
 
@@ -415,6 +413,7 @@ private:
     void bind(SQLSMALLINT count, bool blockGetData)
     {
         columns_.resize(static_cast<size_t>(count));
+        count_ = count;
         size_t rowBytes = 0;
         for (SQLSMALLINT i = 0; i < count; ++i) {
             Column& c = columns_[static_cast<size_t>(i)];
@@ -530,7 +529,6 @@ private:
     std::vector<SQLUSMALLINT> status_; // their status
     SQLULEN rowsInBlock_ = 0;
     SQLULEN row_ = 0;                  // the current row within the block
-    bool eof_ = true;
     mutable SQLULEN positioned_ = 0;   // the row SQLGetData reads
     mutable std::vector<std::optional<QByteArray>> completed_;
 };

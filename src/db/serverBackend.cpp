@@ -87,6 +87,7 @@ public:
     {
         owner_->open.insert(this);
         record_ = query_.record();
+        count_ = record_.count();
         types_.resize(static_cast<size_t>(record_.count()));
         for (int i = 0; i < record_.count(); ++i) types_[static_cast<size_t>(i)] = typeFromField(record_.field(i));
         try {
@@ -110,8 +111,6 @@ public:
         owner_.reset();
     }
 
-    bool eof() const override { return eof_; }
-    int fieldCount() const override { return record_.count(); }
     QString fieldName(int index) const override { return record_.fieldName(index); }
     int fieldType(int index) const override { return types_[static_cast<size_t>(index)]; }
     QVariant value(int index) const override { return query_.value(index); }
@@ -147,7 +146,6 @@ private:
     QString secret_;
     QSqlRecord record_;
     std::vector<int> types_;
-    bool eof_ = true;
 };
 
 // A connection through a Qt SQL driver; its statements run through QSqlQuery.

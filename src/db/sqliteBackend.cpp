@@ -113,8 +113,9 @@ class SqliteResult final : public ResultBackend {
 public:
     // Takes over a prepared and bound statement with result columns, and steps to its first row.
     SqliteResult(sqlite3_stmt* stmt, std::shared_ptr<OpenResults> owner, const QString& secret)
-        : stmt_(stmt), owner_(std::move(owner)), secret_(secret), count_(sqlite3_column_count(stmt))
+        : stmt_(stmt), owner_(std::move(owner)), secret_(secret)
     {
+        count_ = sqlite3_column_count(stmt);
         owner_->open.insert(this);
         names_.reserve(count_);
         for (int i = 0; i < count_; ++i) names_ << QString::fromUtf8(sqlite3_column_name(stmt_, i));
@@ -147,8 +148,6 @@ public:
         owner_->open.erase(this);
     }
 
-    bool eof() const override { return eof_; }
-    int fieldCount() const override { return count_; }
     QString fieldName(int index) const override { return names_.at(index); }
     int fieldType(int index) const override { return types_[static_cast<size_t>(index)]; }
 
@@ -217,8 +216,6 @@ private:
     sqlite3_stmt* stmt_;
     std::shared_ptr<OpenResults> owner_;
     QString secret_;
-    int count_;
-    bool eof_ = true;
     QStringList names_;
     std::vector<int> types_;
 };
@@ -316,9 +313,11 @@ private:
 
 std::unique_ptr<ConnectionBackend> OpenSqliteBackend(const DriverTarget& target, const BackendOptions& options)
 {
-    // Read and write an existing file; a missing one is an error, never a new empty store.
+    // Read and write an existing file; a missing one is an error, never a new empty store. A
+    // connection is used by one thread at a time, so SQLite need not lock around every call.
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(target.databaseName.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const int rc = sqlite3_open_v2(target.databaseName.toUtf8().constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE, nullptr);
     if (rc != SQLITE_OK) {
         const QString why = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(db);
