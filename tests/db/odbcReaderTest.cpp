@@ -185,5 +185,29 @@ TEST_F(OdbcReader, AnEmptyDayHasNoRows)
     EXPECT_EQ(affected, 0);
 }
 
+// A statement the server refuses raises the driver's own number and text, with the connection's
+// password taken out wherever the text repeats it.
+TEST_F(OdbcReader, AFailedStatementCarriesTheDriversNumberAndTextWithoutThePassword)
+{
+    Connection withPassword;
+    ASSERT_NO_THROW(withPassword.open(pg->connectionString() + QStringLiteral(";Pwd=S3cretPw")));
+    for (const QString& sql : {QStringLiteral("SELECT * FROM \"S3cretPw\""),
+                               QStringLiteral("DELETE FROM \"S3cretPw\" WHERE k = ?")}) {
+        SCOPED_TRACE(sql.toStdString());
+        try {
+            if (sql.contains(QLatin1Char('?')))
+                withPassword.executePrepared(sql, {QStringLiteral("S3cretPw")});
+            else
+                withPassword.execute(sql);
+            ADD_FAILURE() << "no error";
+        } catch (const RunError& e) {
+            EXPECT_NE(e.number(), kErrUnspecified);
+            EXPECT_TRUE(e.description().contains(QStringLiteral("does not exist"))) << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains(QStringLiteral("***"))) << e.description().toStdString();
+            EXPECT_FALSE(e.description().contains(QStringLiteral("S3cretPw"))) << e.description().toStdString();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace brevix
