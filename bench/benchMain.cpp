@@ -60,7 +60,7 @@ int main(int argc, char** argv)
                                      QStringLiteral("dir"));
     const QCommandLineOption brevixOpt(QStringLiteral("brevix"), QStringLiteral("The brevix executable."), QStringLiteral("path"),
                                        QStringLiteral(BREVIX_EXECUTABLE));
-    const QCommandLineOption emptyOpt(QStringLiteral("empty"), QStringLiteral("The empty-window executable."), QStringLiteral("path"),
+    const QCommandLineOption emptyOpt(QStringLiteral("empty"), QStringLiteral("The floor window executable (one line of Chinese text; --empty: none)."), QStringLiteral("path"),
                                       QStringLiteral(BREVIX_EMPTY_WINDOW));
     const QCommandLineOption sizesOpt(QStringLiteral("sizes"), QStringLiteral("Bills of the SQLite list loads, e.g. 1000,100000."),
                                       QStringLiteral("list"));
@@ -71,7 +71,7 @@ int main(int argc, char** argv)
     if (parser.isSet(quickOpt)) {
         options.listSizes = {1000, 10000, 100000};
         options.odbcBills = 10000;
-        options.startupRuns = 5;
+        options.startupRuns = 9;
         options.correctionBills = 100000;
         options.correctionRuns = 5;
     }

@@ -16,12 +16,12 @@ struct BenchOptions {
     std::vector<int> listSizes{1000, 10000, 100000, 1000000};
     int odbcBills = 100000;
     int startupBills = 2000;
-    int startupRuns = 9;
+    int startupRuns = 15;
     int correctionBills = 1000000;     // spread over correctionDays
     int correctionDays = 365;
     int correctionRuns = 11;
     QString brevixExe;                 // the program, for the start-up
-    QString emptyExe;                  // the empty window, the start-up's floor
+    QString emptyExe;                  // the start-up floor: a window with one line of text
     BenchPrompts* prompts = nullptr;
 };
 
