@@ -1,7 +1,9 @@
 #pragma once
 // The sections of the benchmark and what they are run with.
 #include <QDate>
+#include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -20,6 +22,8 @@ struct BenchOptions {
     int correctionBills = 1000000;     // spread over correctionDays
     int correctionDays = 365;
     int correctionRuns = 11;
+    int roundTripRuns = 3;             // timed runs of each action through the relay
+    bool roundTripVariants = true;     // the actions again with other psqlODBC settings
     QString brevixExe;                 // the program, for the start-up
     QString emptyExe;                  // the start-up floor: a window with one line of text
     BenchPrompts* prompts = nullptr;
@@ -29,5 +33,20 @@ void runSqliteLists(Report& report, const BenchOptions& options);
 void runOdbcList(Report& report, const BenchOptions& options);
 void runStartup(Report& report, const BenchOptions& options);
 void runCorrections(Report& report, const BenchOptions& options);
+void runRoundTrips(Report& report, const BenchOptions& options);
+
+// Launching the program (startup.cpp), shared by the start-up and round-trip sections.
+struct Launch {
+    double wallMs = -1;   // negative when the process failed or hung
+    double cpuMs = 0;     // user + system time of the process
+};
+// Starts exe in folder with env, waits for its end (30 s at most) and times it; failure gets why.
+Launch launchProgram(const QString& exe, const QStringList& arguments, const QProcessEnvironment& env,
+                     const QString& folder, QString* failure);
+// The environment of a launch: offscreen, ended after the first paint of the list, a home and
+// runtime folder of its own under work.
+QProcessEnvironment startupEnvironment(const QString& work);
+// Copies the program into folder as "brevix"; returns its path.
+QString copyProgram(const QString& exe, const QString& folder);
 
 }  // namespace brevix::bench

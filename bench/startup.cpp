@@ -29,15 +29,7 @@
 
 namespace brevix::bench {
 
-namespace {
-
-struct Launch {
-    double wallMs = -1;   // negative when the process failed or hung
-    double cpuMs = 0;     // user + system time of the process
-};
-
-// Starts program in folder with env, waits for its end (30 s at most) and times it.
-Launch launch(const QString& program, const QStringList& arguments, const QProcessEnvironment& env,
+Launch launchProgram(const QString& program, const QStringList& arguments, const QProcessEnvironment& env,
               const QString& folder, QString* failure)
 {
     std::vector<std::string> argStrings{program.toStdString()};
@@ -98,7 +90,31 @@ Launch launch(const QString& program, const QStringList& arguments, const QProce
     return result;
 }
 
-}  // namespace
+QProcessEnvironment startupEnvironment(const QString& work)
+{
+    // A home of its own, so that per-user settings and the single-instance lock start the same every run.
+    const QString home = QDir(work).filePath(QStringLiteral("home"));
+    const QString runtime = QDir(work).filePath(QStringLiteral("runtime"));
+    QDir().mkpath(home);
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("BREVIX_QUIT_AFTER_PAINT"), QStringLiteral("1"));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(home).filePath(QStringLiteral(".config")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    return env;
+}
+
+QString copyProgram(const QString& exe, const QString& folder)
+{
+    const QString program = QDir(folder).filePath(QStringLiteral("brevix"));
+    QFile::remove(program);
+    if (!QFile::copy(exe, program)) throw std::runtime_error("cannot copy " + exe.toStdString());
+    QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+    return program;
+}
 
 void runStartup(Report& report, const BenchOptions& options)
 {
@@ -113,24 +129,8 @@ void runStartup(Report& report, const BenchOptions& options)
     spec.store.day = options.day;
     spec.store.bills = options.startupBills;
     sample::createProgramFolder(spec);
-    const QString program = QDir(folder).filePath(QStringLiteral("brevix"));
-    QFile::remove(program);
-    if (!QFile::copy(options.brevixExe, program))
-        throw std::runtime_error("cannot copy " + options.brevixExe.toStdString());
-    QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
-
-    // A home of its own, so that per-user settings and the single-instance lock start the same every run.
-    const QString home = QDir(options.work).filePath(QStringLiteral("home"));
-    const QString runtime = QDir(options.work).filePath(QStringLiteral("runtime"));
-    QDir().mkpath(home);
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("BREVIX_QUIT_AFTER_PAINT"), QStringLiteral("1"));
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(home).filePath(QStringLiteral(".config")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    const QString program = copyProgram(options.brevixExe, folder);
+    const QProcessEnvironment env = startupEnvironment(options.work);
 
     struct Subject {
         QString name;
@@ -150,7 +150,7 @@ void runStartup(Report& report, const BenchOptions& options)
     for (int i = 0; i < rounds && failure.isEmpty(); ++i) {
         for (int k = 0; k < 3 && failure.isEmpty(); ++k) {
             Subject& subject = subjects[(i + k) % 3];
-            const Launch run = launch(subject.exe, subject.arguments, env, folder, &failure);
+            const Launch run = launchProgram(subject.exe, subject.arguments, env, folder, &failure);
             if (i < 2 || !failure.isEmpty()) continue;
             subject.wall.push_back(run.wallMs);
             subject.cpu.push_back(run.cpuMs);
