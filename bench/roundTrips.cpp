@@ -464,19 +464,23 @@ void runRoundTrips(Report& report, const BenchOptions& options)
     }
     report.target(QStringLiteral("PostgreSQL: statements beyond the program's steps"), other, 0, QString());
 
-    // The same actions with a psqlODBC setting that takes round trips away: no savepoint of the
-    // driver's own around each statement of a transaction ("level of rollback on errors" 0; the
-    // program rolls back itself at the first failure, and a savepoint of its own stays its own).
-    // (UseServerSidePrepare=0 was tried as well: psqlODBC 13 still prepares a named plan for each
-    // statement the application prepares, so it changes nothing here.)
-    const std::pair<QString, QString> variants[] = {
-        {QStringLiteral("Protocol=7.4-0"), QStringLiteral("Protocol=7.4-0;")},
+    // The same actions with psqlODBC settings that take round trips away, each set into the
+    // connection string: Protocol=7.4-0, no savepoint of the driver's own around each statement of
+    // a transaction (the program rolls back itself at the first failure, and a savepoint of its
+    // own stays its own); UseServerSidePrepare=0, the driver writes the bound values into the
+    // statement it sends instead of preparing a named plan on the server for each statement,
+    // describing it, executing it and deallocating it, each in a round trip of its own.
+    const std::pair<QString, std::vector<std::pair<QString, QString>>> variants[] = {
+        {QStringLiteral("Protocol=7.4-0"), {{QStringLiteral("Protocol"), QStringLiteral("7.4-0")}}},
+        {QStringLiteral("UseServerSidePrepare=0"), {{QStringLiteral("UseServerSidePrepare"), QStringLiteral("0")}}},
     };
     if (options.roundTripVariants)
         report.line(QStringLiteral("\n  the same with psqlODBC settings added to the connection string (statements / round trips / ms at 10 ms):"));
     std::vector<std::vector<Row>> variantRows;
     for (size_t v = 0; v < std::size(variants) && options.roundTripVariants; ++v) {
-        const QString cs = QStringLiteral("Provider=MSDASQL;") + relayed.toOdbc() + variants[v].second;
+        ConnectionString withSettings = relayed;
+        for (const auto& [key, value] : variants[v].second) withSettings.set(key, value);
+        const QString cs = QStringLiteral("Provider=MSDASQL;") + withSettings.toOdbc();
         variantRows.push_back(runActions(cs, &relay, options, 1, runs + static_cast<int>(v)));
     }
     if (options.roundTripVariants) {
