@@ -89,7 +89,9 @@ TEST_F(JetStore, TheTableReadsAsAccessStoredIt)
         const QVariant* dates[][2] = {{&row.dateTime, &expected.dateTime}, {&row.date, &expected.date}, {&row.time, &expected.time}};
         for (const auto& [got, want] : dates) {
             EXPECT_EQ(got->isNull(), want->isNull()) << got->toString().toStdString();
-            if (!want->isNull()) EXPECT_EQ(got->toDateTime(), want->toDateTime());
+            if (!want->isNull()) {
+                EXPECT_EQ(got->toDateTime(), want->toDateTime());
+            }
         }
         EXPECT_EQ(row.longText, expected.longText);
         EXPECT_EQ(row.shortText, expected.shortText);
