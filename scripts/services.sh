@@ -54,8 +54,8 @@ Description=FreeTDS for SQL Server
 Driver=$lib/libtdsodbc.so
 
 [MDBTools]
-Description=MDB Tools (reads Access files)
-Driver=$lib/libmdbodbc.so
+Description=MDB Tools (reads Access files), its Unicode library
+Driver=$lib/libmdbodbcW.so
 INI
   : >"$work/odbc/odbc.ini"
   export ODBCSYSINI="$work/odbc"
