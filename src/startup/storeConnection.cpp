@@ -3,6 +3,7 @@
 #include "db/connection.h"
 #include "db/connectionString.h"
 #include "db/literals.h"
+#include "db/providers.h"
 #include "platform/errorLog.h"
 #include "platform/profile.h"
 #include "platform/prompts.h"
@@ -13,11 +14,13 @@ namespace {
 
 const QString kParam = QStringLiteral("PARAM");
 
-// A SQL Server string ("SQLOLE" after its first character) that carries no password part.
-bool asksForPassword(const QString& cs)
+// A string whose provider asks for a password (SQL Server's) and that carries none, under either
+// name the driver reads it by.
+bool asksForPassword(const QString& text)
 {
-    return cs.indexOf(QLatin1String("SQLOLE"), 1, Qt::CaseInsensitive) >= 1
-        && !cs.contains(QLatin1String("Password="), Qt::CaseInsensitive);
+    const ConnectionString cs(text);
+    const ProviderInfo* row = FindProvider(cs.provider());
+    return row && row->asksForPassword && !cs.has(QStringLiteral("Password")) && !cs.has(QStringLiteral("Pwd"));
 }
 
 // The typed password as a connection-string value: unchanged, unless it holds what would end
@@ -71,30 +74,21 @@ bool ConnectADO(const QString& connectionString, std::unique_ptr<Connection>& co
 void basADODB_SetDBType()
 {
     Reported(QStringLiteral("basADODB_SetDBType"), [] {
-        const QString prefix = StoreConnection().provider().left(7).toUpper();
-        if (prefix == QLatin1String("SQLOLED")) {
-            gSqlNow = QStringLiteral("getDate()");
-            gSqlWild = QStringLiteral("%");
-            gSqlDateDelim = QStringLiteral("'");
-            gDBName = StoreConnection().property(QStringLiteral("Data Source")) + QLatin1Char('-')
-                + StoreConnection().property(QStringLiteral("Initial Catalog"));
-        } else if (prefix == QLatin1String("MSDAORA")) {
-            gSqlNow = QStringLiteral("SYSDATE");
-            gSqlWild = QStringLiteral("%");
-            gSqlDateDelim = QStringLiteral("TO_DATE");
-        } else if (prefix == QLatin1String("MSDASQL")) {
-            gSqlNow = QStringLiteral("now()");
-            gSqlWild = QStringLiteral("%");
-            gSqlDateDelim = QStringLiteral("'");
-        } else if (prefix == QLatin1String("MICROSO")) {
-            gSqlNow = QStringLiteral("now()");
-            gSqlWild = QStringLiteral("%");
-            gSqlDateDelim = QStringLiteral("#");
-        } else if (prefix == QLatin1String("SQLITE")) {
-            gSqlNow = QStringLiteral("datetime('now','localtime')");
-            gSqlWild = QStringLiteral("%");
-            gSqlDateDelim = QStringLiteral("'");
-            gDBName = StoreConnection().property(QStringLiteral("Data Source"));
+        const Connection& connection = StoreConnection();
+        // A provider outside the table can't have opened; its values stay as they were.
+        const ProviderInfo* row = FindProvider(connection.provider());
+        if (!row) return;
+        const Dialect& dialect = row->dialect;
+        gSqlNow = dialect.sqlNow;
+        gSqlWild = dialect.sqlWild;
+        gSqlDateDelim = dialect.sqlDateDelim;
+        switch (dialect.dbName) {
+        case DBNameLabel::Unchanged: break;
+        case DBNameLabel::DataSource: gDBName = connection.property(QStringLiteral("Data Source")); break;
+        case DBNameLabel::DataSourceAndCatalog:
+            gDBName = connection.property(QStringLiteral("Data Source")) + QLatin1Char('-')
+                + connection.property(QStringLiteral("Initial Catalog"));
+            break;
         }
     });
 }

@@ -223,7 +223,7 @@ TEST_P(SQLiteStoreTest, ClosingTheConnectionEndsTheResultSetsStillOpen)
     gCNT.reset();
     EXPECT_TRUE(rs.eof());
     rs.close();
-    // Nothing holds the file any more: another connection writes at once.
+    // Nothing holds the rows any more: another connection writes at once.
     ASSERT_TRUE(store->open());
     EXPECT_EQ(exec(QStringLiteral("UPDATE OCHECK SET SerNo = 0")), 3);
 }

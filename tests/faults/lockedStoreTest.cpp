@@ -162,7 +162,7 @@ class LockedStore : public ::testing::TestWithParam<Locked> {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(store.open(Backend::SQLite, busySeconds()));
+        ASSERT_TRUE(store.open(Backend::SQLite));
         const Locked& c = GetParam();
         if (c.orders) store.showOrders();
         grid = c.orders ? store.window().fg1 : store.window().fgList;
@@ -181,8 +181,6 @@ protected:
         return timer.elapsed();
     }
     QString storeFile() const { return store.folder().file(QStringLiteral("store.db")); }
-    // How long a statement waits for the till's lock: the start-up's time-out here.
-    virtual int busySeconds() const { return 10; }
 
     StoreWindow store;
     FlexGrid* grid = nullptr;
@@ -223,15 +221,13 @@ INSTANTIATE_TEST_SUITE_P(SQLite, LockedStore, ::testing::ValuesIn(kLocked),
 // The till keeps its lock past the busy time-out: one report, nothing changed. A deletion (whose
 // first statement writes) and an order change (which reads before it writes). The time-out is
 // one second here, not the start-up's ten.
-class LockedTooLong : public LockedStore {
-protected:
-    int busySeconds() const override { return 1; }
-};
+class LockedTooLong : public LockedStore {};
 
 TEST_P(LockedTooLong, ReportsOnceAndChangesNothing)
 {
     const Locked& c = GetParam();
     const StoreDump before = store.dump();
+    gCNT->setBusyTimeout(1000);   // the till outlasts any time-out; no need to wait the full one
     Till till(storeFile());
     ASSERT_TRUE(till.locked());
     store.script().allowUnscripted = true;   // the report gets OK
@@ -241,7 +237,7 @@ TEST_P(LockedTooLong, ReportsOnceAndChangesNothing)
     EXPECT_FALSE(till.committed());
 
     std::cout << "[ faults ] " << c.name << " gave up after " << waited << " ms\n";
-    EXPECT_GE(waited, 1000) << "gave up before the busy time-out";
+    EXPECT_GE(waited, gCNT->busyTimeout()) << "gave up before the busy time-out";
     const QStringList boxes = BoxNames(store.script().boxes);
     ASSERT_FALSE(boxes.isEmpty());
     EXPECT_EQ(boxes.mid(c.asksYes ? 1 : 0), QStringList{c.routine});

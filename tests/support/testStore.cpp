@@ -24,28 +24,11 @@ QString ErrorLogText()
 }
 }  // namespace
 
-bool OpenStore(const QString& connectionString, std::optional<int> timeoutSeconds)
+bool OpenStore(const QString& connectionString)
 {
     if (!ConnectADO(connectionString, gCNT)) {
         ADD_FAILURE() << "cannot open the store: " << ErrorLogText().toStdString();
         return false;
-    }
-    if (timeoutSeconds) {
-        // The time-out takes effect when a connection opens: a second one, set as ConnectADO set
-        // the first but for the time-out, takes its place.
-        auto connection = std::make_unique<Connection>();
-        connection->setConnectionTimeout(*timeoutSeconds);
-        connection->setCommandTimeout(gCNT->commandTimeout());
-        connection->setConnectionString(connectionString);
-        gCNT.reset();
-        try {
-            connection->open();
-        } catch (const RunError& e) {
-            ADD_FAILURE() << "cannot open the store with a time-out of " << *timeoutSeconds
-                          << " s: " << e.description().toStdString();
-            return false;
-        }
-        gCNT = std::move(connection);
     }
     basADODB_SetDBType();
     return !::testing::Test::HasFatalFailure();
@@ -64,6 +47,7 @@ TestStore::~TestStore() { gCNT.reset(); }
 bool TestStore::isReady() const { return !pg_ || pg_->isReady(); }
 QString TestStore::sqlitePath() const { return sqlitePath_; }
 QString TestStore::odbcString() const { return pg_ ? pg_->odbcString() : QString(); }
+QString TestStore::serverDatabase() const { return pg_ ? pg_->name() : QString(); }
 
 QString TestStore::connectionString() const
 {

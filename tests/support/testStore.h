@@ -11,7 +11,6 @@
 
 #include <QString>
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace brevix::sample {
@@ -26,10 +25,9 @@ enum class Backend { SQLite, PostgreSQL };
 std::string BackendName(Backend backend);
 
 // Opens gCNT on connectionString as the start-up does (ConnectADO, then the dialect values of its
-// provider, basADODB_SetDBType). timeoutSeconds replaces the start-up's connection time-out, which
-// on SQLite is also how long a statement waits for another connection's lock. False, with a test
-// failure that carries the error log, when the store does not open.
-bool OpenStore(const QString& connectionString, std::optional<int> timeoutSeconds = std::nullopt);
+// provider, basADODB_SetDBType). False, with a test failure that carries the error log, when the
+// store does not open.
+bool OpenStore(const QString& connectionString);
 
 class TestStore {
 public:
@@ -45,12 +43,10 @@ public:
     bool isReady() const;                 // the server database was made (always true on SQLite)
     QString sqlitePath() const;           // empty on PostgreSQL
     QString odbcString() const;           // empty on SQLite
+    QString serverDatabase() const;       // the server database's name; empty on SQLite
     QString connectionString() const;     // "Provider=SQLite;Data Source=..." or "Provider=MSDASQL;..."
     void target(sample::StoreSpec& spec) const;   // the sample store goes here
-    bool open(std::optional<int> timeoutSeconds = std::nullopt) const
-    {
-        return OpenStore(connectionString(), timeoutSeconds);
-    }
+    bool open() const { return OpenStore(connectionString()); }
 
 private:
     Backend backend_;

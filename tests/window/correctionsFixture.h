@@ -102,9 +102,7 @@ public:
     ~StoreWindow();
 
     // Builds the store and opens the window on kDay; false (with a test failure) when it could not.
-    // timeoutSeconds: the connection's time-out, on SQLite also how long a statement waits for a
-    // till's lock (the start-up's when not given).
-    bool open(Backend backend, std::optional<int> timeoutSeconds = std::nullopt);
+    bool open(Backend backend);
 
     fmBrevix& window() { return *window_; }
     ScriptedPrompts& script() { return *script_; }
