@@ -215,7 +215,7 @@ TEST(ConnectionString, EveryProviderNameLeadsToItsDriver)
     // No Provider part: ODBC.
     EXPECT_EQ(FindProvider(ConnectionString(QStringLiteral("DSN=pos")).provider())->database, StoreDatabase::Odbc);
 
-    for (const QString unknown : {QStringLiteral("SQLOLEDBX"), QStringLiteral("Microsoft.SQLSERVER.CE.OLEDB.3.5"),
+    for (const QString& unknown : {QStringLiteral("SQLOLEDBX"), QStringLiteral("Microsoft.SQLSERVER.CE.OLEDB.3.5"),
                                   QStringLiteral("MSOLAP"), QStringLiteral("OraOLEDB"), QStringLiteral("12"), QString()}) {
         SCOPED_TRACE(unknown.toStdString());
         EXPECT_EQ(FindProvider(unknown), nullptr);

@@ -141,7 +141,7 @@ TEST_F(MainWindowTest, LoadFillsTheHeadAndStatusBands)
 // a store file that is not there, or no connection string at all (whose data source reads as empty).
 TEST_F(MainWindowTest, StartWithoutADatabaseOpensWithEmptyLists)
 {
-    for (const QString setting : {QStringLiteral("Provider=SQLite;Data Source=no-such-folder/store.db"), QString()}) {
+    for (const QString& setting : {QStringLiteral("Provider=SQLite;Data Source=no-such-folder/store.db"), QString()}) {
         SCOPED_TRACE(setting.toStdString());
         prompts.boxes.clear();
         writeSettingsOnly({{QStringLiteral("GCNT"), setting}});
