@@ -1,6 +1,7 @@
 // Hostile texts stored in the store: a bill number, a table name and an order number that hold
 // quotes, statement breaks, comment markers, SQL keywords, placeholders, backslashes, control
-// characters, NUL, very long texts and CJK text. They are listed, corrected and audited exactly as
+// characters, tabs and line breaks (which once split a row's cells), NUL, very long texts and CJK
+// text. They are listed, corrected and audited exactly as
 // stored, and never executed: every other row of every table stays as it was.
 #include "correctionsFixture.h"
 #include "faultsFixture.h"
@@ -41,6 +42,9 @@ const std::vector<Hostile>& HostileValues()
         {"Placeholders", QStringLiteral("?1 :id @p $1 %s %_ {0} ?")},
         {"Backslashes", QStringLiteral("\\'; DELETE FROM ORDERI; --\\")},
         {"ControlCharacters", WithControls()},
+        {"Tab", QStringLiteral("T\tA\tB")},
+        {"CarriageReturn", QStringLiteral("C\rR")},
+        {"LineFeed", QStringLiteral("L\nF\n")},
         {"Nul", QStringLiteral("N") + QChar(0) + QStringLiteral("UL'--")},
         {"Long", QStringLiteral("L'; DELETE FROM xxNo; --帳單").repeated(150)},
         {"Big5", QStringLiteral("許功蓋帳單（測試）：餐廳")},
