@@ -2,6 +2,7 @@
 
 #include "db/connectionString.h"
 #include "db/literals.h"
+#include "db/psqlOdbc.h"
 #include "db/statement.h"
 
 #include <QSqlDriver>
@@ -567,7 +568,9 @@ void Connection::open()
                        QStringLiteral("Provider %1: the ODBC driver \"%2\" is not installed").arg(target.provider, target.odbcDriver));
 
     d->db = QSqlDatabase::addDatabase(target.qtDriver, d->name);
-    d->db.setDatabaseName(target.databaseName);
+    // Through psqlODBC a failed statement is rolled back by the program, not by the driver.
+    d->db.setDatabaseName(target.qtDriver == QLatin1String("QODBC") ? WithRollbackLeftToProgram(target.databaseName)
+                                                                     : target.databaseName);
     if (!target.userName.isEmpty()) d->db.setUserName(target.userName);
     if (!target.password.isEmpty()) d->db.setPassword(target.password);
     d->sqlite = target.qtDriver == QLatin1String("QSQLITE");

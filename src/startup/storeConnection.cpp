@@ -7,6 +7,8 @@
 #include "platform/profile.h"
 #include "platform/prompts.h"
 
+#include <QSqlDriver>
+
 namespace brevix {
 
 namespace {
@@ -31,6 +33,31 @@ QString passwordValue(const QString& typed)
     QString quoted = typed;
     quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// The savepoint statements of a dialect; none for a database without savepoints.
+void setSavepoints(const char* set, const char* rollbackTo)
+{
+    gSqlSavepoint = QLatin1String(set);
+    gSqlRollbackToSavepoint = QLatin1String(rollbackTo);
+}
+void setStandardSavepoints() { setSavepoints("SAVEPOINT", "ROLLBACK TO SAVEPOINT"); }
+void setSqlServerSavepoints() { setSavepoints("SAVE TRANSACTION", "ROLLBACK TRANSACTION"); }
+
+// An ODBC source's savepoints, from the server the driver reports it reaches.
+void setOdbcSavepoints()
+{
+    const QSqlDriver* driver = StoreConnection().database().driver();
+    switch (driver ? driver->dbmsType() : QSqlDriver::UnknownDbms) {
+    case QSqlDriver::MSSqlServer:
+    case QSqlDriver::Sybase: setSqlServerSavepoints(); break;
+    case QSqlDriver::PostgreSQL:
+    case QSqlDriver::Oracle:
+    case QSqlDriver::MySqlServer:
+    case QSqlDriver::SQLite:
+    case QSqlDriver::DB2: setStandardSavepoints(); break;
+    default: setSavepoints("", ""); break;
+    }
 }
 
 }  // namespace
@@ -71,21 +98,25 @@ bool ConnectADO(const QString& connectionString, std::unique_ptr<Connection>& co
 void basADODB_SetDBType()
 {
     Reported(QStringLiteral("basADODB_SetDBType"), [] {
+        setSavepoints("", "");
         const QString prefix = StoreConnection().provider().left(7).toUpper();
         if (prefix == QLatin1String("SQLOLED")) {
             gSqlNow = QStringLiteral("getDate()");
             gSqlWild = QStringLiteral("%");
             gSqlDateDelim = QStringLiteral("'");
+            setSqlServerSavepoints();
             gDBName = StoreConnection().property(QStringLiteral("Data Source")) + QLatin1Char('-')
                 + StoreConnection().property(QStringLiteral("Initial Catalog"));
         } else if (prefix == QLatin1String("MSDAORA")) {
             gSqlNow = QStringLiteral("SYSDATE");
             gSqlWild = QStringLiteral("%");
             gSqlDateDelim = QStringLiteral("TO_DATE");
+            setStandardSavepoints();
         } else if (prefix == QLatin1String("MSDASQL")) {
             gSqlNow = QStringLiteral("now()");
             gSqlWild = QStringLiteral("%");
             gSqlDateDelim = QStringLiteral("'");
+            setOdbcSavepoints();
         } else if (prefix == QLatin1String("MICROSO")) {
             gSqlNow = QStringLiteral("now()");
             gSqlWild = QStringLiteral("%");
@@ -95,6 +126,7 @@ void basADODB_SetDBType()
             gSqlWild = QStringLiteral("%");
             gSqlDateDelim = QStringLiteral("'");
             gDBName = StoreConnection().property(QStringLiteral("Data Source"));
+            setStandardSavepoints();
         }
     });
 }

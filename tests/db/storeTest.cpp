@@ -42,6 +42,8 @@ protected:
         gSqlNow.clear();
         gSqlWild.clear();
         gDBName.clear();
+        gSqlSavepoint.clear();
+        gSqlRollbackToSavepoint.clear();
         gSqlDateDelim = QStringLiteral("'");
     }
 
@@ -269,6 +271,24 @@ TEST_P(StoreTest, TransactionsCommitAndRollBack)
     insert(QStringLiteral("half"), QStringLiteral("2024/01/02"));
     EXPECT_THROW(exec(QStringLiteral("UPDATE NoSuchTable SET x = 1")), RunError);
     EXPECT_NO_THROW(gCNT->rollbackTrans());
+    EXPECT_EQ(column(Statement(QStringLiteral("SELECT CheckNo FROM OCHECK"))), QStringList{QStringLiteral("kept")});
+}
+
+// A failed statement inside a transaction is left to the program: the driver rolls back nothing of
+// its own (on PostgreSQL the transaction then refuses everything but a rollback), and a rollback to
+// the program's savepoint undoes that statement alone.
+TEST_P(StoreTest, AFailedStatementIsRolledBackToTheProgramsSavepoint)
+{
+    ASSERT_FALSE(gSqlSavepoint.isEmpty());
+    gCNT->beginTrans();
+    insert(QStringLiteral("kept"), QStringLiteral("2024/01/02"));
+    exec(gSqlSavepoint + QStringLiteral(" Step"));
+    insert(QStringLiteral("undone"), QStringLiteral("2024/01/02"));
+    EXPECT_THROW(exec(QStringLiteral("UPDATE NoSuchTable SET x = 1")), RunError);
+    if (sqlite()) EXPECT_NO_THROW(exec(QStringLiteral("SELECT 1")));
+    else EXPECT_THROW(exec(QStringLiteral("SELECT 1")), RunError) << "the driver rolled back on its own";
+    exec(gSqlRollbackToSavepoint + QStringLiteral(" Step"));
+    gCNT->commitTrans();
     EXPECT_EQ(column(Statement(QStringLiteral("SELECT CheckNo FROM OCHECK"))), QStringList{QStringLiteral("kept")});
 }
 

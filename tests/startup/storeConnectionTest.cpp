@@ -35,6 +35,8 @@ protected:
         gSqlNow.clear();
         gSqlWild.clear();
         gDBName.clear();
+        gSqlSavepoint.clear();
+        gSqlRollbackToSavepoint.clear();
         gSqlDateDelim = QStringLiteral("'");
     }
     QString errorLog() const { return QString::fromUtf8(folder.readFile(QStringLiteral("brevix.ERR"))); }
@@ -149,23 +151,28 @@ TEST_F(ConnectionStartTest, SQLiteStoreOpensAndSetsItsDialect)
 
 TEST_F(ConnectionStartTest, EachProviderSetsItsDialect)
 {
+    const QString standard[2] = {QStringLiteral("SAVEPOINT"), QStringLiteral("ROLLBACK TO SAVEPOINT")};
+    const QString sqlServer[2] = {QStringLiteral("SAVE TRANSACTION"), QStringLiteral("ROLLBACK TRANSACTION")};
+    const QString none[2];
+    // An ODBC source that is not open has no server to ask: no savepoints.
     const struct {
         QString cs;
         QString now, wild, delim, dbName;
+        const QString* savepoints;
     } rows[] = {
         {QStringLiteral("Provider=SQLOLEDB.1;Data Source=srv;Initial Catalog=pos"), QStringLiteral("getDate()"),
-         QStringLiteral("%"), QStringLiteral("'"), QStringLiteral("srv-pos")},
+         QStringLiteral("%"), QStringLiteral("'"), QStringLiteral("srv-pos"), sqlServer},
         {QStringLiteral("Provider=sqloledb;Server=srv;Database=pos"), QStringLiteral("getDate()"), QStringLiteral("%"),
-         QStringLiteral("'"), QStringLiteral("srv-pos")},
+         QStringLiteral("'"), QStringLiteral("srv-pos"), sqlServer},
         {QStringLiteral("Provider=MSDAORA.1;Data Source=orcl"), QStringLiteral("SYSDATE"), QStringLiteral("%"),
-         QStringLiteral("TO_DATE"), QString()},
-        {QStringLiteral("Provider=MSDASQL.1;DSN=pos"), QStringLiteral("now()"), QStringLiteral("%"), QStringLiteral("'"), QString()},
-        {QStringLiteral("DSN=pos"), QStringLiteral("now()"), QStringLiteral("%"), QStringLiteral("'"), QString()},
+         QStringLiteral("TO_DATE"), QString(), standard},
+        {QStringLiteral("Provider=MSDASQL.1;DSN=pos"), QStringLiteral("now()"), QStringLiteral("%"), QStringLiteral("'"), QString(), none},
+        {QStringLiteral("DSN=pos"), QStringLiteral("now()"), QStringLiteral("%"), QStringLiteral("'"), QString(), none},
         {QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=POS.MDB"), QStringLiteral("now()"),
-         QStringLiteral("%"), QStringLiteral("#"), QString()},
+         QStringLiteral("%"), QStringLiteral("#"), QString(), none},
         {QStringLiteral("Provider=SQLite;Data Source=data/store.db"), QStringLiteral("datetime('now','localtime')"),
-         QStringLiteral("%"), QStringLiteral("'"), QStringLiteral("data/store.db")},
-        {QStringLiteral("Provider=Brevix.Other;Data Source=x"), QString(), QString(), QStringLiteral("'"), QString()},
+         QStringLiteral("%"), QStringLiteral("'"), QStringLiteral("data/store.db"), standard},
+        {QStringLiteral("Provider=Brevix.Other;Data Source=x"), QString(), QString(), QStringLiteral("'"), QString(), none},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.cs.toStdString());
@@ -177,6 +184,8 @@ TEST_F(ConnectionStartTest, EachProviderSetsItsDialect)
         EXPECT_EQ(gSqlWild, r.wild);
         EXPECT_EQ(gSqlDateDelim, r.delim);
         EXPECT_EQ(gDBName, r.dbName);
+        EXPECT_EQ(gSqlSavepoint, r.savepoints[0]);
+        EXPECT_EQ(gSqlRollbackToSavepoint, r.savepoints[1]);
     }
     EXPECT_TRUE(prompts.boxes.empty());
 }

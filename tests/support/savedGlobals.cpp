@@ -12,7 +12,8 @@ SavedGlobals::SavedGlobals()
     : iniFile_(gIniFile), errFile_(gErrFile), logFile_(gLogFile),
       userId_(gUserID), wsId_(gWSID), opDate_(gOpDate),
       calendar_(gCalendar), dateSep_(gDateSep), dateDelim_(gSqlDateDelim),
-      sqlNow_(gSqlNow), sqlWild_(gSqlWild), dbName_(gDBName), connStr_(gConnStr), password_(gDBPassword)
+      sqlNow_(gSqlNow), sqlWild_(gSqlWild), dbName_(gDBName), connStr_(gConnStr), password_(gDBPassword),
+      savepoint_(gSqlSavepoint), rollbackToSavepoint_(gSqlRollbackToSavepoint)
 {
 }
 
@@ -32,6 +33,8 @@ SavedGlobals::~SavedGlobals()
     gDBName = dbName_;
     gConnStr = connStr_;
     gDBPassword = password_;
+    gSqlSavepoint = savepoint_;
+    gSqlRollbackToSavepoint = rollbackToSavepoint_;
 }
 
 }  // namespace brevix::test

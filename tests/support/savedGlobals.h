@@ -16,7 +16,7 @@ private:
     QString iniFile_, errFile_, logFile_;
     QString userId_, wsId_, opDate_;
     QString calendar_, dateSep_, dateDelim_;
-    QString sqlNow_, sqlWild_, dbName_, connStr_, password_;
+    QString sqlNow_, sqlWild_, dbName_, connStr_, password_, savepoint_, rollbackToSavepoint_;
 };
 
 }  // namespace brevix::test
