@@ -3,11 +3,16 @@
 //
 // They share one course (CorrectionRun below): after the command has read the selected row and
 // checked what the user typed, its statements run in one transaction on gCNT. An optional
-// look-up first tests that the new number is free; then each change runs and, where it is
-// counted, the status line shows its count and message. The first failure rolls everything back
-// and is reported under the command's name: no audit record, no reload. After the commit the
-// audit record is written as a statement of its own, then the list is reloaded. A driver without
-// transactions runs the statements one by one.
+// look-up first tests that the new number is free; then each change runs, and the audit record
+// is written behind a savepoint in the same transaction, so that the correction and its record
+// commit together, or neither does. The first failure rolls everything back and is reported
+// under the command's name: no audit record, no reload, and nothing of it left in the status
+// line. Only after the commit does the status line show each change's count and message, with its
+// beeps and pause: the tills wait for the store's write lock while the transaction holds it, and
+// the transaction holds it only for the statements. Then the list is reloaded.
+//
+// A database without savepoints gets the audit record after the commit, as a statement of its
+// own; a driver without transactions runs the statements one by one, each shown as it ran.
 #include "window/fmBrevix.h"
 
 #include "controls/elasticPanel.h"
@@ -17,16 +22,18 @@
 #include "db/statement.h"
 #include "db/tables.h"
 #include "messages/auditLog.h"
-#include "platform/errorLog.h"
 #include "messages/statusLine.h"
+#include "platform/errorLog.h"
 #include "platform/programInfo.h"
 #include "platform/prompts.h"
+#include "platform/text.h"
 
 #include <QDateTime>
 #include <QLineEdit>
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace brevix {
@@ -60,10 +67,17 @@ const QString kNoOrder = QStringLiteral("請選擇桌次");
 const QString kEnterNumber = QStringLiteral("請輸入數字");
 
 // One change of a correction: its statement and the message that follows its count of affected
-// rows in the status line. A change without a message is executed without asking for a count.
+// rows in the status line. A change with neither a message nor a refusal is executed without
+// asking for a count. With a refusal, a change that touches no row undoes the correction, which
+// then shows the refusal instead of claiming a change that never happened.
 struct Change {
+    Change(Statement statement_, QString message_, QString noRowRefusal_ = QString())
+        : statement(std::move(statement_)), message(std::move(message_)), noRowRefusal(std::move(noRowRefusal_))
+    {
+    }
     Statement statement;
     QString message;
+    QString noRowRefusal;
 };
 
 // A look-up that must come back empty before anything changes; refusal is shown when it does not.
@@ -91,54 +105,72 @@ QVariant OperationDay(const fmBrevix& window)
     return QDateTime(day, QTime(0, 0));
 }
 
+// Ends the transaction of a correction that changes nothing, then shows why.
+void Refuse(Connection& cnt, bool transactional, const QString& refusal)
+{
+    if (transactional) cnt.rollbackTrans();
+    MsgBox(refusal, MsgIcon::Exclamation);
+}
+
 // Runs a correction. A failure of its own steps is thrown to the command's boundary after the
 // transaction was rolled back; nothing is committed after a failed statement.
 void CorrectionRun(fmBrevix& window, const Correction& correction)
 {
     Connection& cnt = StoreConnection();
     const bool transactional = cnt.supportsTransactions();
+    const bool auditInside = transactional && AuditBehindSavepoint();
+    QStringList shown;   // the status messages, shown once the transaction has ended
     if (transactional) cnt.beginTrans();
     try {
         if (correction.freeTest) {
             Recordset found = cnt.execute(correction.freeTest->query);
             const bool taken = found.isOpen() && !found.eof();
             if (found.isOpen()) found.close();
-            if (taken) {
-                if (transactional) cnt.rollbackTrans();
-                MsgBox(correction.freeTest->refusal, MsgIcon::Exclamation);
-                return;
-            }
+            if (taken) return Refuse(cnt, transactional, correction.freeTest->refusal);
         }
         for (const Change& change : correction.changes) {
-            if (change.message.isEmpty()) {
-                cnt.execute(change.statement);
-                continue;
-            }
+            const bool counted = !change.message.isEmpty() || !change.noRowRefusal.isEmpty();
             long affected = 0;
-            cnt.execute(change.statement, &affected);
-            DispElaMsg(*window.elaMsg, QString::number(affected) + change.message);
+            cnt.execute(change.statement, counted ? &affected : nullptr);
+            if (!change.noRowRefusal.isEmpty() && affected == 0)
+                return Refuse(cnt, transactional, change.noRowRefusal);
+            if (change.message.isEmpty()) continue;
+            const QString message = QString::number(affected) + change.message;
+            // Without a transaction each change stands as soon as it ran.
+            if (transactional) shown << message;
+            else DispElaMsg(*window.elaMsg, message);
         }
+        if (auditInside) WriteAPLogBehindSavepoint(ProgramFileName(), correction.action, correction.auditMessage);
         if (transactional) cnt.commitTrans();
     } catch (...) {
         // The driver may have ended the transaction already; the first failure is what counts.
-        if (transactional) Ignored([&] { cnt.rollbackTrans(); });
+        if (transactional) {
+            Ignored([&] { cnt.rollbackTrans(); });
+            // Whatever the panel showed before, none of this correction happened.
+            Ignored([&] { window.elaMsg->setCaption(QString()); });
+        }
         throw;
     }
-    WriteAPLog(ProgramFileName(), correction.action, correction.auditMessage);
+    if (!auditInside) WriteAPLog(ProgramFileName(), correction.action, correction.auditMessage);
+    for (const QString& message : shown) DispElaMsg(*window.elaMsg, message);
     if (correction.afterAudit) correction.afterAudit();
     if (!correction.doneMessage.isEmpty()) DispElaMsg(*window.elaMsg, correction.doneMessage);
     if (correction.reload) correction.reload();
 }
 
-// The current data row of grid, or nothing after the notice that a row must be selected.
-std::optional<int> SelectedRow(const FlexGrid& grid, const QString& notice)
+// The key of the current data row of grid (the text of its cell in column keyCol), or nothing
+// after the notice that a row must be selected. A key that is empty, or blank (statements trim
+// blanks), counts as no row: it would match every row of any day that carries an empty key, such
+// as the invoices of deleted bills.
+std::optional<std::pair<int, QString>> SelectedRow(const FlexGrid& grid, int keyCol, const QString& notice)
 {
     const int row = grid.row();
-    if (row < 1) {
+    const QString key = row >= 1 ? grid.textMatrix(row, keyCol) : QString();
+    if (row < 1 || TrimBlanks(key).isEmpty()) {
         MsgBox(notice);
         return std::nullopt;
     }
-    return row;
+    return std::make_pair(row, key);
 }
 
 // Asks for a number with prompt (empty default, no title of its own). A text refused by a test
@@ -178,9 +210,9 @@ void fmBrevix::cmdDelete_Click()
     CommandScope scope(*this);
     if (!scope.entered()) return;
     Reported(QStringLiteral("fmBrevix_cmdDelete_Click"), [&] {
-        const auto row = SelectedRow(*fgList, kNoBill);
-        if (!row) return;
-        const QString billNo = fgList->textMatrix(*row, 1);
+        const auto selected = SelectedRow(*fgList, 1, kNoBill);
+        if (!selected) return;
+        const QString billNo = selected->second;
         if (MsgBox(QStringLiteral("刪除帳單號碼:") + billNo, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
             return;
 
@@ -207,9 +239,9 @@ void fmBrevix::cmdUpdate_Click()
     CommandScope scope(*this);
     if (!scope.entered()) return;
     Reported(QStringLiteral("fmBrevix_cmdUpdate_Click"), [&] {
-        const auto row = SelectedRow(*fgList, kNoBill);
-        if (!row) return;
-        const QString oldNo = fgList->textMatrix(*row, 1);
+        const auto selected = SelectedRow(*fgList, 1, kNoBill);
+        if (!selected) return;
+        const QString oldNo = selected->second;
         const auto serial = AskNumber(QStringLiteral("請輸入新單號(3碼):"), true);
         if (!serial) return;
         const QString newNo = BillNumber(oldNo, *serial);
@@ -244,9 +276,9 @@ void fmBrevix::cmdReset_Click()
     CommandScope scope(*this);
     if (!scope.entered()) return;
     Reported(QStringLiteral("fmBrevix_cmdReset_Click"), [&] {
-        const auto row = SelectedRow(*fgList, kNoBill);
-        if (!row) return;
-        const QString billNo = fgList->textMatrix(*row, 1);
+        const auto selected = SelectedRow(*fgList, 1, kNoBill);
+        if (!selected) return;
+        const QString billNo = selected->second;
         const auto typed = AskNumber(QStringLiteral("請輸入新序號(數字):"));
         if (!typed) return;
         const QString digits = NumericDigits(*typed);
@@ -258,7 +290,7 @@ void fmBrevix::cmdReset_Click()
             {Statement(QStringLiteral("Update xxNo set NoNext = ")).number(digits)
                  .sql(QStringLiteral(" Where NoCode = 'CK'"))
                  .sql(QStringLiteral(" And NoBy = ")).text(NoBy(OpDate())),
-             QString()},
+             QString(), QStringLiteral("本日無帳單序號資料，未修改")},
         };
         c.action = QStringLiteral("CK號修改");
         c.auditMessage = QStringLiteral("下一張帳單序號改為") + QStringLiteral("->") + *typed;
@@ -275,10 +307,10 @@ void fmBrevix::cmdUpdateSeqNo_Click()
     CommandScope scope(*this);
     if (!scope.entered()) return;
     Reported(QStringLiteral("fmBrevix_cmdUpdateSeqNo_Click"), [&] {
-        const auto row = SelectedRow(*fg1, kNoOrder);
-        if (!row) return;
-        const QString tblName = fg1->textMatrix(*row, 1);
-        const QString oldPid = fg1->textMatrix(*row, 2);
+        const auto selected = SelectedRow(*fg1, 2, kNoOrder);
+        if (!selected) return;
+        const QString tblName = fg1->textMatrix(selected->first, 1);
+        const QString oldPid = selected->second;
         const auto typed = AskNumber(QStringLiteral("請輸入新番號(數字):"));
         if (!typed) return;
         const QString newPid = OrderNumber(tblName, *typed);
@@ -309,11 +341,12 @@ void fmBrevix::cmdResetNextSeqNo_Click()
     CommandScope scope(*this);
     if (!scope.entered()) return;
     Reported(QStringLiteral("fmBrevix_cmdResetNextSeqNo_Click"), [&] {
-        const auto row = SelectedRow(*fg1, kNoOrder);
-        if (!row) return;
-        const QString tblName = fg1->textMatrix(*row, 1);
-        const QString areaNo = fg1->textMatrix(*row, 4);
-        const QString tblNo = fg1->textMatrix(*row, 5);
+        const auto selected = SelectedRow(*fg1, 2, kNoOrder);
+        if (!selected) return;
+        const int row = selected->first;
+        const QString tblName = fg1->textMatrix(row, 1);
+        const QString areaNo = fg1->textMatrix(row, 4);
+        const QString tblNo = fg1->textMatrix(row, 5);
         const auto typed = AskNumber(QStringLiteral("請輸入新序號(數字):"));
         if (!typed) return;
         const QString digits = NumericDigits(*typed);
@@ -326,7 +359,7 @@ void fmBrevix::cmdResetNextSeqNo_Click()
             {Statement(QStringLiteral("Update xxNo set NoNext = ")).number(digits)
                  .sql(QStringLiteral(" Where NoCode = ")).text(TableCode(areaNo, tblNo))
                  .sql(QStringLiteral(" And NoBy = ")).text(NoBy(OpDate())),
-             QString()},
+             QString(), QStringLiteral("本桌無桌次序號資料，未修改")},
         };
         c.action = QStringLiteral("CK號修改");
         c.auditMessage = QStringLiteral("下一張桌次序號改為") + QStringLiteral("->") + *typed;

@@ -326,17 +326,19 @@ INSTANTIATE_TEST_SUITE_P(Corrections, NextOrderReset,
                          CaseName<TableResetCase>);
 
 // ---------------------------------------------------------------------------------------------
-// A reset whose running number has no row on the day: nothing stored, the audit written, "修改完成".
+// A reset whose running number has no row on the day stores nothing, so it claims nothing: the
+// update is undone, no audit row, no "修改完成", a refusal instead, and no reload.
 
 struct MissingRowCase {
     std::string name;
     bool orders;
     QString code;
+    QString refusal;
 };
 
 class ResetWithoutRow : public WithStore<MissingRowCase> {};
 
-TEST_P(ResetWithoutRow, StoresNothingButAuditsAndReports)
+TEST_P(ResetWithoutRow, StoresNothingAuditsNothingAndSaysSo)
 {
     store.exec(Statement(QStringLiteral("DELETE FROM xxNo WHERE NoBy = '20240102' AND NoCode = ")).text(test().code));
     if (test().orders) {
@@ -346,27 +348,33 @@ TEST_P(ResetWithoutRow, StoresNothingButAuditsAndReports)
         w().ShowCheck();
         ASSERT_TRUE(StoreWindow::selectRow(*w().fgList, 1, QStringLiteral("A240102001")));
     }
-    StoreDump expected = store.dump();
-    AddAudit(expected, Audit(QStringLiteral("CK號修改"),
-                             (test().orders ? QStringLiteral("下一張桌次序號改為->") : QStringLiteral("下一張帳單序號改為->"))
-                                 + QStringLiteral("98")));
+    FlexGrid& grid = test().orders ? *w().fg1 : *w().fgList;
+    grid.setTextMatrix(1, test().orders ? 6 : 2, kSentinel);
+    const QString nextBill = w().txtNoNext->text();
+    const StoreDump before = store.dump();
     store.forgetPrompts();
 
-    store.script().answerInput(QStringLiteral("98"));
+    store.script().answerInput(QStringLiteral("98")).answerBox(MsgResult::OK);
     if (test().orders)
         w().cmdResetNextSeqNo_Click();
     else
         w().cmdReset_Click();
 
-    EXPECT_TRUE(store.script().boxes.empty());
-    EXPECT_EQ(store.recorder().messages, QStringList{QStringLiteral("修改完成")});
-    EXPECT_TRUE(SameStore(expected, store.dump()));
-    if (!test().orders) EXPECT_EQ(w().txtNoNext->text(), QString());
+    EXPECT_EQ(Boxes(store.script()), (std::vector<std::tuple<QString, MsgIcon, MsgButtons>>{
+                                         {test().refusal, MsgIcon::Exclamation, MsgButtons::OK}}));
+    EXPECT_TRUE(store.script().allAnswersUsed());
+    EXPECT_EQ(store.recorder().messages, QStringList{});
+    EXPECT_TRUE(SameStore(before, store.dump()));
+    EXPECT_EQ(grid.textMatrix(1, test().orders ? 6 : 2), kSentinel) << "the list was reloaded";
+    EXPECT_EQ(w().txtNoNext->text(), nextBill);
+    EXPECT_EQ(store.errorLog(), QString());
+    EXPECT_FALSE(w().CommandRunning());
 }
 
 INSTANTIATE_TEST_SUITE_P(Corrections, ResetWithoutRow,
-                         ::testing::Combine(kBackends, ::testing::Values(MissingRowCase{"DayWithoutCK", false, QStringLiteral("CK")},
-                                                                         MissingRowCase{"TableCodeWithoutRow", true, QStringLiteral("0312")})),
+                         ::testing::Combine(kBackends, ::testing::Values(
+                             MissingRowCase{"DayWithoutCK", false, QStringLiteral("CK"), QStringLiteral("本日無帳單序號資料，未修改")},
+                             MissingRowCase{"TableCodeWithoutRow", true, QStringLiteral("0312"), QStringLiteral("本桌無桌次序號資料，未修改")})),
                          CaseName<MissingRowCase>);
 
 // ---------------------------------------------------------------------------------------------
