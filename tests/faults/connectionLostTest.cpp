@@ -39,12 +39,9 @@ void Command(StoreWindow& store, void (fmBrevix::*command)(), const QString& typ
 const std::vector<DeadAction>& DeadActions()
 {
     static const std::vector<DeadAction> actions = {
-        {"DeleteBill",
-         [](StoreWindow& s) {
-             s.script().answerBox(MsgResult::Yes);
-             s.window().cmdDelete_Click();
-         },
-         {QStringLiteral("刪除帳單號碼:A240102960"), QStringLiteral("fmBrevix_cmdDelete_Click")}},
+        // The deletion counts what goes with the bill before it asks: that fails first.
+        {"DeleteBill", [](StoreWindow& s) { s.window().cmdDelete_Click(); },
+         {QStringLiteral("fmBrevix_cmdDelete_Click")}},
         {"ChangeBill", [](StoreWindow& s) { Command(s, &fmBrevix::cmdUpdate_Click, QStringLiteral("961")); },
          {QStringLiteral("fmBrevix_cmdUpdate_Click")}},
         {"ResetNextBill", [](StoreWindow& s) { Command(s, &fmBrevix::cmdReset_Click, QStringLiteral("7")); },

@@ -156,7 +156,8 @@ TEST_P(HostileData, ListedCorrectedAndAuditedExactly)
 
     EXPECT_TRUE(SameStore(expected, store.dump()));
     ASSERT_EQ(store.script().boxes.size(), 1u);   // the deletion's question, and no report
-    EXPECT_EQ(store.script().boxes.front().text, QStringLiteral("刪除帳單號碼:") + newBill);
+    EXPECT_EQ(store.script().boxes.front().text,
+              QStringLiteral("刪除帳單號碼:") + newBill + QStringLiteral("\n點單 1 筆、明細 2 筆、發票 1 張"));
     EXPECT_EQ(store.errorLog(), QString());
     EXPECT_FALSE(StoreWindow::columnTexts(*w.fgList, 1).contains(newBill));
 }

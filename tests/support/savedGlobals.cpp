@@ -5,6 +5,7 @@
 #include "platform/errorLog.h"
 #include "messages/users.h"
 #include "platform/profile.h"
+#include "window/correctionJournal.h"
 
 namespace brevix::test {
 
@@ -13,7 +14,7 @@ SavedGlobals::SavedGlobals()
       userId_(gUserID), wsId_(gWSID), opDate_(gOpDate),
       calendar_(gCalendar), dateSep_(gDateSep), dateDelim_(gSqlDateDelim),
       sqlNow_(gSqlNow), sqlWild_(gSqlWild), dbName_(gDBName), connStr_(gConnStr), password_(gDBPassword),
-      savepoint_(gSqlSavepoint), rollbackToSavepoint_(gSqlRollbackToSavepoint)
+      savepoint_(gSqlSavepoint), rollbackToSavepoint_(gSqlRollbackToSavepoint), jnlFile_(gJnlFile)
 {
 }
 
@@ -35,6 +36,7 @@ SavedGlobals::~SavedGlobals()
     gDBPassword = password_;
     gSqlSavepoint = savepoint_;
     gSqlRollbackToSavepoint = rollbackToSavepoint_;
+    gJnlFile = jnlFile_;
 }
 
 }  // namespace brevix::test

@@ -1,5 +1,5 @@
 #pragma once
-// The settings and database globals that fixtures set, as they were when the fixture began; put
+// The settings, database and journal globals that fixtures set, as they were when the fixture began; put
 // back when it ends.
 #include <QString>
 
@@ -17,6 +17,7 @@ private:
     QString userId_, wsId_, opDate_;
     QString calendar_, dateSep_, dateDelim_;
     QString sqlNow_, sqlWild_, dbName_, connStr_, password_, savepoint_, rollbackToSavepoint_;
+    QString jnlFile_;
 };
 
 }  // namespace brevix::test

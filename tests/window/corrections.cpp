@@ -113,8 +113,11 @@ TEST_P(BillDeletion, DeletesTheBillWithItsOrdersAndItemsAndDetachesItsInvoices)
     store.script().answerBox(MsgResult::Yes);
     w().cmdDelete->click();
 
+    // The question's second line says what goes with the bill.
+    const QString takes = QStringLiteral("點單 %1 筆、明細 %2 筆、發票 %3 張").arg(orders).arg(items).arg(invoices);
     EXPECT_EQ(Boxes(store.script()), (std::vector<std::tuple<QString, MsgIcon, MsgButtons>>{
-                                         {QStringLiteral("刪除帳單號碼:") + bill, MsgIcon::Question, MsgButtons::YesNo}}));
+                                         {QStringLiteral("刪除帳單號碼:") + bill + QLatin1Char('\n') + takes,
+                                          MsgIcon::Question, MsgButtons::YesNo}}));
     const QStringList messages = {
         QString::number(orders) + QStringLiteral("筆點單檔刪除..."),
         QString::number(items) + QStringLiteral("筆點單明細檔刪除..."),
@@ -411,8 +414,8 @@ const std::vector<RefusalSet> kRefusals = {
     {"Delete", Command::Delete, QString(), {
          {"NoBillListed", Pick::NoRow, {}, {}, {}, {Notice(kNoBill)}},
          {"HeaderRowCurrent", Pick::HeaderRow, {}, {}, {}, {Notice(kNoBill)}},
-         {"AnsweredNo", Pick::Row, QStringLiteral("A240102002"), {}, MsgResult::No,
-          {{QStringLiteral("刪除帳單號碼:A240102002"), MsgIcon::Question, MsgButtons::YesNo}}},
+         {"AnsweredNo", Pick::Row, QStringLiteral("A240102960"), {}, MsgResult::No,
+          {{QStringLiteral("刪除帳單號碼:A240102960\n點單 1 筆、明細 2 筆、發票 1 張"), MsgIcon::Question, MsgButtons::YesNo}}},
      }},
     {"Update", Command::Update, QStringLiteral("請輸入新單號(3碼):"), {
          {"NoBillListed", Pick::NoRow, {}, {}, {}, {Notice(kNoBill)}},

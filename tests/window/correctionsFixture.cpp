@@ -577,6 +577,19 @@ void StoreWindow::showOrders()
     forgetPrompts();
 }
 
+void StoreWindow::restart()
+{
+    window_.reset();
+    const QString connection = gCNT->connectionString();
+    gCNT.reset();
+    if (!ConnectADO(connection, gCNT)) ADD_FAILURE() << "cannot open the store again";
+    basADODB_SetDBType();
+    window_ = std::make_unique<fmBrevix>();
+    recorder_->window = window_.get();
+    window_->Show();
+    forgetPrompts();
+}
+
 void StoreWindow::forgetPrompts()
 {
     script_->boxes.clear();

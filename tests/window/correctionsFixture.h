@@ -168,6 +168,8 @@ public:
     static QStringList columnTexts(const FlexGrid& grid, int col);   // data rows only
     // Shows the order page (which loads the order list).
     void showOrders();
+    // The program as after a restart: a new connection to the same store, and a new window.
+    void restart();
 
     // Forgets the boxes, inputs and status messages recorded so far.
     void forgetPrompts();
