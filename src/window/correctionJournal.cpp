@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <memory>
+
 namespace brevix {
 
 QString gJnlFile;
@@ -247,6 +249,11 @@ qint64 CorrectionJournal::add(const JournalEntry& entry)
 
 void CorrectionJournal::setState(qint64 id, JournalState state)
 {
+    exec("PRAGMA synchronous = NORMAL");
+    struct Durable {
+        CorrectionJournal& journal;
+        ~Durable() { sqlite3_exec(journal.db_, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr); }
+    } durableAgain{*this};
     exec("BEGIN IMMEDIATE");
     try {
         Query update(db_, file_, "UPDATE Correction SET State = ? WHERE Id = ?");
@@ -314,6 +321,17 @@ std::vector<JournalEntry> CorrectionJournal::select(const QString& where, const 
 std::vector<JournalEntry> CorrectionJournal::entries(const QString& store, const QDate& opDate)
 {
     return select(QStringLiteral("WHERE Store = ? AND OpDate = ?"), {store, opDate.toString(Qt::ISODate)});
+}
+
+CorrectionJournal& OpenJournal()
+{
+    static std::unique_ptr<CorrectionJournal> journal;
+    const QString file = JournalFile();
+    if (!journal || journal->file() != file) {
+        journal.reset();
+        journal = std::make_unique<CorrectionJournal>(file);
+    }
+    return *journal;
 }
 
 std::optional<JournalEntry> CorrectionJournal::entry(qint64 id)

@@ -59,10 +59,14 @@ public:
     // Adds entry with its rows, on disk before it returns; its id.
     qint64 add(const JournalEntry& entry);
     // Sets the state of id and, for a correction done that undid another, marks that one undone.
+    // Not synced to disk before it returns: a mark lost to a crash leaves the entry pending, and
+    // the history settles it against the store.
     void setState(qint64 id, JournalState state);
     // The entries of the store and operation date, newest first, rows included.
     std::vector<JournalEntry> entries(const QString& store, const QDate& opDate);
     std::optional<JournalEntry> entry(qint64 id);
+
+    QString file() const { return file_; }
 
 private:
     void exec(const char* sql);
@@ -71,5 +75,9 @@ private:
     sqlite3* db_ = nullptr;
     QString file_;
 };
+
+// The journal of JournalFile(), kept open from its first use for the rest of the run (opened again
+// when the file setting changed, or after it failed to open). Throws when it can't be opened.
+CorrectionJournal& OpenJournal();
 
 }  // namespace brevix

@@ -88,7 +88,7 @@ public:
     void write(Connection& cnt, const JournalPlan& plan)
     {
         if (plan.command.isEmpty()) return;
-        Logged(kWriteJournal, [&] { journal_ = std::make_unique<CorrectionJournal>(); });
+        Logged(kWriteJournal, [&] { journal_ = &OpenJournal(); });
         if (!journal_) return;
         for (const Capture& capture : plan.captures) {
             std::vector<SavedRow> rows = capture(cnt);
@@ -108,7 +108,7 @@ public:
             window_.NoteUnjournaled(entry_);
             // An undo the journal could not keep still ends its correction's chances.
             if (entry_.undoOf != 0)
-                Logged(kMarkJournal, [&] { CorrectionJournal().setState(entry_.undoOf, JournalState::Undone); });
+                Logged(kMarkJournal, [&] { OpenJournal().setState(entry_.undoOf, JournalState::Undone); });
             return;
         }
         Logged(kMarkJournal, [&] { journal_->setState(entry_.id, JournalState::Done); });
@@ -124,7 +124,7 @@ public:
 private:
     fmBrevix& window_;
     JournalEntry entry_;
-    std::unique_ptr<CorrectionJournal> journal_;
+    CorrectionJournal* journal_ = nullptr;
 };
 
 }  // namespace

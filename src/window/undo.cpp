@@ -315,10 +315,10 @@ std::vector<JournalEntry> fmBrevix::HistoryEntries()
 {
     const QString store = MaskPasswords(StoreConnection().connectionString());
     std::vector<JournalEntry> listed;
-    std::unique_ptr<CorrectionJournal> journal;
+    CorrectionJournal* journal = nullptr;
     // A journal that can't be opened is logged; the history then lists what this run could not
     // keep in it.
-    Logged(QStringLiteral("ReadJournal"), [&] { journal = std::make_unique<CorrectionJournal>(); });
+    Logged(QStringLiteral("ReadJournal"), [&] { journal = &OpenJournal(); });
     if (journal) {
         for (const JournalEntry& e : journal->entries(store, OpDate())) {
             if (e.state != JournalState::Pending) continue;
@@ -342,6 +342,8 @@ void fmBrevix::mnuHistory_Click()
         frmHist->Reload();
         frmHist->open();
         frmHist->raise();
+        frmHist->activateWindow();
+        frmHist->fgHistory->setFocus(Qt::OtherFocusReason);   // the keyboard starts in the list
     });
 }
 
@@ -350,11 +352,7 @@ void fmBrevix::UndoCorrection(qint64 id)
     CommandScope scope(*this);
     if (!scope.entered()) return;
     Reported(QStringLiteral("frmHistory_cmdUndo_Click"), [&] {
-        std::optional<JournalEntry> original;
-        {
-            CorrectionJournal journal;
-            original = journal.entry(id);
-        }
+        const std::optional<JournalEntry> original = OpenJournal().entry(id);
         if (!original || !frmHistory::Undoable(*original)) return;
         const auto plan = UndoPlans().find(original->command);
         if (plan == UndoPlans().end()) return;
