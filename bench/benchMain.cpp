@@ -1,7 +1,7 @@
 // brevix-bench: prints the figures of the bill list load (SQLite and ODBC), the start-up and the
 // five corrections, each beside a floor measured in the same run, and which targets they meet.
 //
-//   brevix-bench [--quick] [--only list,odbc,startup,corrections] [--sizes 1000,10000] [--work DIR]
+//   brevix-bench [--quick] [--only list,odbc,startup,corrections,roundtrips] [--sizes 1000,10000] [--work DIR]
 //
 // The ODBC figures need BREVIX_TEST_ODBC (a PostgreSQL server; scripts/bench.sh starts one).
 #include "benchSections.h"
@@ -53,14 +53,14 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(QStringLiteral("Brevix benchmark: figures beside floors measured in the same run."));
     parser.addHelpOption();
     const QCommandLineOption quickOpt(QStringLiteral("quick"),
-                                      QStringLiteral("Smaller sizes: lists up to 100,000 bills, ODBC 10,000, corrections on 100,000 bills."));
-    const QCommandLineOption onlyOpt(QStringLiteral("only"), QStringLiteral("Sections to run: list,odbc,startup,corrections."),
-                                     QStringLiteral("sections"), QStringLiteral("list,odbc,startup,corrections"));
+                                      QStringLiteral("Smaller sizes: lists up to 100,000 bills, ODBC 10,000, corrections on 100,000 bills, one run of each round trip."));
+    const QCommandLineOption onlyOpt(QStringLiteral("only"), QStringLiteral("Sections to run: list,odbc,startup,corrections,roundtrips."),
+                                     QStringLiteral("sections"), QStringLiteral("list,odbc,startup,corrections,roundtrips"));
     const QCommandLineOption workOpt(QStringLiteral("work"), QStringLiteral("Folder for the stores (default: a temporary folder)."),
                                      QStringLiteral("dir"));
     const QCommandLineOption brevixOpt(QStringLiteral("brevix"), QStringLiteral("The brevix executable."), QStringLiteral("path"),
                                        QStringLiteral(BREVIX_EXECUTABLE));
-    const QCommandLineOption emptyOpt(QStringLiteral("empty"), QStringLiteral("The empty-window executable."), QStringLiteral("path"),
+    const QCommandLineOption emptyOpt(QStringLiteral("empty"), QStringLiteral("The floor window executable (one line of Chinese text; --empty: none)."), QStringLiteral("path"),
                                       QStringLiteral(BREVIX_EMPTY_WINDOW));
     const QCommandLineOption sizesOpt(QStringLiteral("sizes"), QStringLiteral("Bills of the SQLite list loads, e.g. 1000,100000."),
                                       QStringLiteral("list"));
@@ -71,9 +71,11 @@ int main(int argc, char** argv)
     if (parser.isSet(quickOpt)) {
         options.listSizes = {1000, 10000, 100000};
         options.odbcBills = 10000;
-        options.startupRuns = 5;
+        options.startupRuns = 9;
         options.correctionBills = 100000;
         options.correctionRuns = 5;
+        options.roundTripRuns = 1;
+        options.roundTripVariants = false;
     }
     if (parser.isSet(sizesOpt)) {
         options.listSizes.clear();
@@ -84,6 +86,8 @@ int main(int argc, char** argv)
     QTemporaryDir temporary(QDir::temp().filePath(QStringLiteral("brevix-bench-XXXXXX")));
     options.work = parser.isSet(workOpt) ? QDir(parser.value(workOpt)).absolutePath() : temporary.path();
     QDir().mkpath(options.work);
+    // Per-user settings that the store parameters read and write, kept in the work folder.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(QDir(options.work).filePath(QStringLiteral("config"))));
     options.brevixExe = parser.value(brevixOpt);
     options.emptyExe = parser.value(emptyOpt);
     BenchPrompts prompts;
@@ -125,6 +129,7 @@ int main(int argc, char** argv)
     section(QStringLiteral("odbc"), runOdbcList);
     section(QStringLiteral("startup"), runStartup);
     section(QStringLiteral("corrections"), runCorrections);
+    section(QStringLiteral("roundtrips"), runRoundTrips);
 
     report.printTargets();
     if (QFileInfo(gErrFile).exists())

@@ -1,7 +1,9 @@
 #pragma once
 // The sections of the benchmark and what they are run with.
 #include <QDate>
+#include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -16,12 +18,14 @@ struct BenchOptions {
     std::vector<int> listSizes{1000, 10000, 100000, 1000000};
     int odbcBills = 100000;
     int startupBills = 2000;
-    int startupRuns = 9;
+    int startupRuns = 15;
     int correctionBills = 1000000;     // spread over correctionDays
     int correctionDays = 365;
     int correctionRuns = 11;
+    int roundTripRuns = 3;             // timed runs of each action through the relay
+    bool roundTripVariants = true;     // the actions again with other psqlODBC settings
     QString brevixExe;                 // the program, for the start-up
-    QString emptyExe;                  // the empty window, the start-up's floor
+    QString emptyExe;                  // the start-up floor: a window with one line of text
     BenchPrompts* prompts = nullptr;
 };
 
@@ -29,5 +33,20 @@ void runSqliteLists(Report& report, const BenchOptions& options);
 void runOdbcList(Report& report, const BenchOptions& options);
 void runStartup(Report& report, const BenchOptions& options);
 void runCorrections(Report& report, const BenchOptions& options);
+void runRoundTrips(Report& report, const BenchOptions& options);
+
+// Launching the program (startup.cpp), shared by the start-up and round-trip sections.
+struct Launch {
+    double wallMs = -1;   // negative when the process failed or hung
+    double cpuMs = 0;     // user + system time of the process
+};
+// Starts exe in folder with env, waits for its end (30 s at most) and times it; failure gets why.
+Launch launchProgram(const QString& exe, const QStringList& arguments, const QProcessEnvironment& env,
+                     const QString& folder, QString* failure);
+// The environment of a launch: offscreen, ended after the first paint of the list, a home and
+// runtime folder of its own under work.
+QProcessEnvironment startupEnvironment(const QString& work);
+// Copies the program into folder as "brevix"; returns its path.
+QString copyProgram(const QString& exe, const QString& folder);
 
 }  // namespace brevix::bench

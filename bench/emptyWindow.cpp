@@ -1,7 +1,9 @@
-// The floor of the start-up benchmark: an empty window of the main window's size, shown, and the
-// process ended at once after its first paint, the way the program's benchmark hook ends it.
-// With --text the window holds one line in the program's Chinese font, a reference for what
-// fonts and text alone cost.
+// The floor of the start-up benchmark: a window of the main window's size holding one line of text
+// in the main window's font (the same family list, 12 points), shown, and the process ended at
+// once after its first paint, the way the program's benchmark hook ends it. What any window with
+// Chinese text pays (font configuration, the CJK font, shaping and glyphs) is in it.
+// With --empty the window draws no text at all: a reference for what fonts and text cost.
+#include "controls/fonts.h"
 #include "controls/twips.h"
 
 #include <QApplication>
@@ -35,14 +37,12 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QWidget window;
-    window.setWindowTitle(QStringLiteral("empty"));
+    window.setWindowTitle(QStringLiteral("floor"));
     window.setFixedSize(brevix::twipsToPixels(10695), brevix::twipsToPixels(7935));
-    if (QCoreApplication::arguments().contains(QStringLiteral("--text"))) {
+    if (!QCoreApplication::arguments().contains(QStringLiteral("--empty"))) {
         auto* label = new QLabel(QStringLiteral("帳單號 結帳金額 A240102001 1665 M065942 信用卡"), &window);
-        QFont font;
-        font.setFamilies({QStringLiteral("新細明體"), QStringLiteral("PMingLiU"), QStringLiteral("AR PL UMing TW")});
-        font.setPointSizeF(12);
-        label->setFont(font);
+        // The main window's font: the same families and fallback, the same size.
+        label->setFont(brevix::FontOf({QStringLiteral("新細明體"), QStringLiteral("PMingLiU")}, 12));
         label->move(20, 20);
     }
     EndAfterPaint probe;

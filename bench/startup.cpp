@@ -1,7 +1,9 @@
 // Start-up: the real executable launched on a program folder with a day of bills, timed from the
 // launch to the end of the process, which its benchmark hook (BREVIX_QUIT_AFTER_PAINT) ends right
-// after the bill list was first painted. Floor: an empty window of the same size, launched and
-// ended the same way. Both on the offscreen platform.
+// after the bill list was first painted. Floor: a window of the same size with one line of text in
+// the program's Chinese font, launched and ended the same way; an empty window is shown beside it.
+// All on the offscreen platform, launched in turn, each time with wall-clock and CPU time (the
+// process's user and system time, which other load on the machine disturbs less).
 #include "benchSections.h"
 #include "benchSupport.h"
 
@@ -9,68 +11,90 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QProcessEnvironment>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <csignal>
+#include <spawn.h>
 #include <stdexcept>
+#include <string>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace brevix::bench {
 
-namespace {
-
-// Milliseconds from the launch to the end; negative when the process failed or hung.
-double launch(const QString& program, const QStringList& arguments, const QProcessEnvironment& env,
+Launch launchProgram(const QString& program, const QStringList& arguments, const QProcessEnvironment& env,
               const QString& folder, QString* failure)
 {
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(folder);
-    process.setProgram(program);
-    process.setArguments(arguments);
-    process.setProcessChannelMode(QProcess::MergedChannels);
+    std::vector<std::string> argStrings{program.toStdString()};
+    for (const QString& a : arguments) argStrings.push_back(a.toStdString());
+    std::vector<std::string> envStrings;
+    for (const QString& e : env.toStringList()) envStrings.push_back(e.toStdString());
+    std::vector<char*> argv, envp;
+    for (std::string& a : argStrings) argv.push_back(a.data());
+    for (std::string& e : envStrings) envp.push_back(e.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+
+    // The child starts in folder and writes nothing to the benchmark's output.
+    const QByteArray here = QFile::encodeName(QDir::currentPath());
+    QDir::setCurrent(folder);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    Launch result;
+    pid_t pid = 0;
     const double t0 = nowMs();
-    process.start();
-    if (!process.waitForFinished(30000)) {
-        process.kill();
-        process.waitForFinished(5000);
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    QDir::setCurrent(QFile::decodeName(here));
+    if (rc != 0) {
+        if (failure) *failure = program + QStringLiteral(": cannot start: ") + QString::fromLocal8Bit(strerror(rc));
+        return result;
+    }
+    // Waits without polling (the machine's cores are the child's): a process descriptor becomes
+    // readable when the process ends.
+    const int ended = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    pollfd watch{ended, POLLIN, 0};
+    int polled;
+    do {
+        polled = ended >= 0 ? poll(&watch, 1, 30000) : 1;
+    } while (polled < 0 && errno == EINTR);
+    const double wall = nowMs() - t0;
+    if (ended >= 0) close(ended);
+    int status = 0;
+    rusage usage{};
+    if (polled == 0) {
+        kill(pid, SIGKILL);
+        wait4(pid, &status, 0, &usage);
         if (failure) *failure = program + QStringLiteral(": no end within 30 s (no paint?)");
-        return -1;
+        return result;
     }
-    const double ms = nowMs() - t0;
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         if (failure)
-            *failure = program + QStringLiteral(": exit code %1: %2")
-                                     .arg(process.exitCode())
-                                     .arg(QString::fromLocal8Bit(process.readAll()).trimmed().left(300));
-        return -1;
+            *failure = program + QStringLiteral(": ended with status %1 (run it in %2 to see why)").arg(status).arg(folder);
+        return result;
     }
-    return ms;
+    result.wallMs = wall;
+    result.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+                   + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    return result;
 }
 
-}  // namespace
-
-void runStartup(Report& report, const BenchOptions& options)
+QProcessEnvironment startupEnvironment(const QString& work)
 {
-    report.section(QStringLiteral("Start-up to the painted bill list of a %1-bill day (the brevix executable, "
-                                  "offscreen; floor: an empty window shown and ended the same way)")
-                       .arg(thousands(options.startupBills)),
-                   QStringLiteral("  what                       median ms    min ms   max ms"));
-    const QString folder = QDir(options.work).filePath(QStringLiteral("startup"));
-    sample::FolderSpec spec;
-    spec.folder = folder;
-    spec.store.day = options.day;
-    spec.store.bills = options.startupBills;
-    sample::createProgramFolder(spec);
-    const QString program = QDir(folder).filePath(QStringLiteral("brevix"));
-    QFile::remove(program);
-    if (!QFile::copy(options.brevixExe, program))
-        throw std::runtime_error("cannot copy " + options.brevixExe.toStdString());
-    QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
-
     // A home of its own, so that per-user settings and the single-instance lock start the same every run.
-    const QString home = QDir(options.work).filePath(QStringLiteral("home"));
-    const QString runtime = QDir(options.work).filePath(QStringLiteral("runtime"));
+    const QString home = QDir(work).filePath(QStringLiteral("home"));
+    const QString runtime = QDir(work).filePath(QStringLiteral("runtime"));
     QDir().mkpath(home);
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -80,40 +104,80 @@ void runStartup(Report& report, const BenchOptions& options)
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(home).filePath(QStringLiteral(".config")));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    return env;
+}
 
+QString copyProgram(const QString& exe, const QString& folder)
+{
+    const QString program = QDir(folder).filePath(QStringLiteral("brevix"));
+    QFile::remove(program);
+    if (!QFile::copy(exe, program)) throw std::runtime_error("cannot copy " + exe.toStdString());
+    QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+    return program;
+}
+
+void runStartup(Report& report, const BenchOptions& options)
+{
+    report.section(QStringLiteral("Start-up to the painted bill list of a %1-bill day (the brevix executable, "
+                                  "offscreen; floor: a window with one line in the program's Chinese font, shown "
+                                  "and ended the same way)")
+                       .arg(thousands(options.startupBills)),
+                   QStringLiteral("  what                            wall ms    min ms   max ms     CPU ms"));
+    const QString folder = QDir(options.work).filePath(QStringLiteral("startup"));
+    sample::FolderSpec spec;
+    spec.folder = folder;
+    spec.store.day = options.day;
+    spec.store.bills = options.startupBills;
+    sample::createProgramFolder(spec);
+    const QString program = copyProgram(options.brevixExe, folder);
+    const QProcessEnvironment env = startupEnvironment(options.work);
+
+    struct Subject {
+        QString name;
+        QString exe;
+        QStringList arguments;
+        std::vector<double> wall, cpu;
+    };
+    Subject subjects[] = {
+        {QStringLiteral("brevix"), program, {}, {}, {}},
+        {QStringLiteral("floor: one line of Chinese text"), options.emptyExe, {}, {}, {}},
+        {QStringLiteral("empty window (no text)"), options.emptyExe, {QStringLiteral("--empty")}, {}, {}},
+    };
     QString failure;
-    std::vector<double> app, empty, text;
-    // The first launches fill the system's file cache; they are not counted.
-    for (int i = 0; i < options.startupRuns + 2 && failure.isEmpty(); ++i) {
-        const double e = launch(options.emptyExe, {}, env, folder, &failure);
-        const double a = failure.isEmpty() ? launch(program, {}, env, folder, &failure) : -1;
-        const double t = failure.isEmpty() ? launch(options.emptyExe, {QStringLiteral("--text")}, env, folder, &failure) : -1;
-        if (i >= 2 && failure.isEmpty()) {
-            app.push_back(a);
-            empty.push_back(e);
-            text.push_back(t);
+    // The first launches fill the system's file cache and are not counted. The order turns each
+    // round, so that no program always follows the same one.
+    const int rounds = options.startupRuns + 2;
+    for (int i = 0; i < rounds && failure.isEmpty(); ++i) {
+        for (int k = 0; k < 3 && failure.isEmpty(); ++k) {
+            Subject& subject = subjects[(i + k) % 3];
+            const Launch run = launchProgram(subject.exe, subject.arguments, env, folder, &failure);
+            if (i < 2 || !failure.isEmpty()) continue;
+            subject.wall.push_back(run.wallMs);
+            subject.cpu.push_back(run.cpuMs);
         }
     }
-    if (!failure.isEmpty() || app.empty()) {
+    if (!failure.isEmpty() || subjects[0].wall.empty()) {
         report.note(QStringLiteral("failed: ") + failure);
         report.missing(QStringLiteral("start-up x floor"), QStringLiteral("failed"));
         return;
     }
-    auto row = [&](const QString& what, const std::vector<double>& v) {
-        report.line(QStringLiteral("  %1 %2 %3 %4")
-                        .arg(what, -25)
-                        .arg(fmt(median(v), 1), 11)
-                        .arg(fmt(*std::min_element(v.begin(), v.end()), 1), 9)
-                        .arg(fmt(*std::max_element(v.begin(), v.end()), 1), 8));
-    };
-    row(QStringLiteral("brevix"), app);
-    row(QStringLiteral("empty window (floor)"), empty);
-    row(QStringLiteral("window with one text line"), text);
-    const double ratio = median(app) / median(empty);
-    report.line(QStringLiteral("  ratio %1 (to the window with one line of Chinese text: %2)")
-                    .arg(fmt(ratio, 2), fmt(median(app) / median(text), 2)));
-    report.note(QStringLiteral("(%1 launches each, alternating, after 2 unrecorded)").arg(app.size()));
-    report.target(QStringLiteral("start-up, %1 bills, x floor").arg(thousands(options.startupBills)), ratio, 1.5,
+    for (const Subject& s : subjects) {
+        report.line(QStringLiteral("  %1 %2 %3 %4 %5")
+                        .arg(s.name, -31)
+                        .arg(fmt(median(s.wall), 1), 8)
+                        .arg(fmt(*std::min_element(s.wall.begin(), s.wall.end()), 1), 9)
+                        .arg(fmt(*std::max_element(s.wall.begin(), s.wall.end()), 1), 8)
+                        .arg(fmt(median(s.cpu), 1), 10));
+    }
+    const Subject& app = subjects[0];
+    const Subject& floor = subjects[1];
+    const Subject& empty = subjects[2];
+    const double ratio = median(app.wall) / median(floor.wall);
+    report.line(QStringLiteral("  ratio to the floor %1 wall, %2 CPU (to the empty window: %3 wall)")
+                    .arg(fmt(ratio, 2), fmt(median(app.cpu) / median(floor.cpu), 2),
+                         fmt(median(app.wall) / median(empty.wall), 2)));
+    report.note(QStringLiteral("(%1 launches each, in turn, after 2 rounds unrecorded; medians)").arg(app.wall.size()));
+    report.target(QStringLiteral("start-up, %1 bills, x floor").arg(thousands(options.startupBills)), ratio, 1.3,
                   QStringLiteral("x"));
 }
 

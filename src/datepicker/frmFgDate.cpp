@@ -1,6 +1,7 @@
 #include "datepicker/frmFgDate.h"
 
 #include "controls/flexGrid.h"
+#include "controls/fonts.h"
 #include "controls/twips.h"
 #include "platform/businessDates.h"
 #include "platform/errorLog.h"
@@ -28,15 +29,9 @@ const QString kWeekdayHeader = QStringLiteral("^週日|^週一|^週二|^週三|^
 constexpr int kCalendarRows = 7;
 constexpr int kCalendarCols = 7;
 
-// The Ming-style face that draws the Chinese glyphs in their traditional forms where the named
-// family has none.
-const QString kMingFallback = QStringLiteral("AR PL UMing TW");
-
 QFont namedFont(const QString& family, qreal points, bool bold = false)
 {
-    QFont font;
-    font.setFamilies({family, kMingFallback});
-    font.setPointSizeF(points);
+    QFont font = FontOf({family}, points);
     font.setBold(bold);
     return font;
 }

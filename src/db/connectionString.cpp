@@ -1,6 +1,8 @@
 #include "db/connectionString.h"
 
 #include "db/dataAccess.h"
+#include "db/providers.h"
+#include "platform/codePage.h"
 #include "platform/programInfo.h"
 
 #include <QDir>
@@ -8,6 +10,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QStringDecoder>
 
 #ifdef BREVIX_HAVE_ODBC
 #include <sql.h>
@@ -87,23 +90,57 @@ bool hasSqliteHeader(const QString& file)
     return f.read(16) == QByteArray("SQLite format 3\0", 16);
 }
 
-// The text QODBC is to be given: it prefixes "FILEDSN=" to a text that mentions ".dsn" and "DSN=" to
-// one that names neither a driver nor a server, so the file or data source name goes first, bare.
+// The text QODBC is to be given: it prefixes "DSN=" to one that names neither a driver nor a
+// server, so the data source name goes first, bare. (It prefixes "FILEDSN=" to a text that
+// mentions ".dsn"; file DSNs are read in before they get here.)
 QString qodbcDatabaseName(const ConnectionString& odbc)
 {
     const QString text = odbc.toOdbc();
-    auto bareFirst = [&](const QString& key) {
-        ConnectionString rest = odbc;
-        rest.remove(key);
-        const QString restText = rest.toOdbc();
-        return odbcValue(odbc.value(key)) + (restText.isEmpty() ? QString() : QLatin1Char(';') + restText);
-    };
-    if (text.contains(QLatin1String(".dsn"), Qt::CaseInsensitive))
-        return odbc.has(QStringLiteral("FILEDSN")) ? bareFirst(QStringLiteral("FILEDSN")) : text;
     if (text.contains(QLatin1String("DRIVER="), Qt::CaseInsensitive)
         || text.contains(QLatin1String("SERVER="), Qt::CaseInsensitive))
         return text;
-    return bareFirst(QStringLiteral("DSN"));
+    ConnectionString rest = odbc;
+    rest.remove(QStringLiteral("DSN"));
+    const QString restText = rest.toOdbc();
+    return odbcValue(odbc.value(QStringLiteral("DSN"))) + (restText.isEmpty() ? QString() : QLatin1Char(';') + restText);
+}
+
+// The keys of the [ODBC] section of a file DSN, in the order written. The file is text in the
+// system's code page, as Windows writes it, or Unicode with a byte-order mark.
+ConnectionString readFileDsn(const QString& file, const QString& provider)
+{
+    QFile f(file);
+    if (!QFileInfo(file).isFile() || !f.open(QIODevice::ReadOnly))
+        fail(kErrUnspecified, QStringLiteral("Provider %1: the file DSN \"%2\" cannot be read").arg(provider, file));
+    const QByteArray bytes = f.read(64 * 1024);   // a file DSN is a few lines; never more than this
+    QString text;
+    if (const auto encoding = QStringConverter::encodingForData(bytes)) text = QStringDecoder(*encoding).decode(bytes);
+    else text = FromCodePage(bytes);
+    ConnectionString keys;
+    bool inOdbc = false;
+    for (const QString& raw : text.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inOdbc = line.compare(QLatin1String("[ODBC]"), Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (inOdbc && eq > 0 && !line.startsWith(QLatin1Char(';')))
+            keys.set(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
+    }
+    return keys;
+}
+
+// The string with its file DSN read in: the file's keys, then the string's, which win over the
+// file's. The driver manager would do this itself, but not for the wide-character connect that
+// Qt's ODBC driver calls. A relative file lies in the program folder, which is the program's
+// current folder.
+ConnectionString withFileDsn(const ConnectionString& odbc, const QString& provider)
+{
+    ConnectionString merged = readFileDsn(resolveFile(odbc.value(QStringLiteral("FILEDSN"))), provider);
+    for (const auto& p : odbc.pairs())
+        if (p.key.compare(QLatin1String("FILEDSN"), Qt::CaseInsensitive) != 0) merged.set(p.key, p.value);
+    return merged;
 }
 
 bool isTrue(const QString& v)
@@ -127,6 +164,7 @@ DriverTarget mapOdbc(const ConnectionString& cs, const QString& provider)
             for (const auto& e : extended.pairs()) odbc.set(e.key, e.value);
         } else odbc.set(p.key, p.value);
     }
+    if (odbc.has(QStringLiteral("FILEDSN"))) odbc = withFileDsn(odbc, provider);
     DriverTarget t;
     t.provider = provider;
     t.qtDriver = QStringLiteral("QODBC");
@@ -297,6 +335,27 @@ QString ConnectionString::toOdbc() const
     return parts.join(QLatin1Char(';'));
 }
 
+QString ConnectionString::provider() const
+{
+    return has(QStringLiteral("Provider")) ? value(QStringLiteral("Provider")) : QStringLiteral("MSDASQL");
+}
+
+QString ConnectionString::property(const QString& name) const
+{
+    // The data source is the server for the server providers and psqlODBC ("Servername"), the
+    // data source name for ODBC, and the file for a file DSN or an Access driver ("DBQ").
+    QStringList keys{name};
+    if (name.compare(QLatin1String("Data Source"), Qt::CaseInsensitive) == 0)
+        keys << QStringLiteral("Server") << QStringLiteral("Servername") << QStringLiteral("Address")
+             << QStringLiteral("Addr") << QStringLiteral("Network Address") << QStringLiteral("DSN")
+             << QStringLiteral("FILEDSN") << QStringLiteral("DBQ");
+    else if (name.compare(QLatin1String("Initial Catalog"), Qt::CaseInsensitive) == 0)
+        keys << QStringLiteral("Database");
+    QString found;
+    find(keys, &found);
+    return found;
+}
+
 QString MaskPasswords(const QString& text)
 {
     // A quoted or braced value that is never closed runs to the end of the text, as the parser
@@ -315,24 +374,26 @@ DriverTarget MapConnectionString(const QString& connectionString)
 {
     if (connectionString.trimmed().isEmpty()) fail(kErrUnspecified, QStringLiteral("No connection string was given"));
     const ConnectionString cs(connectionString);
-    const QString provider = cs.has(QStringLiteral("Provider")) ? cs.value(QStringLiteral("Provider"))
-                                                               : QStringLiteral("MSDASQL");
-    const QString u = provider.toUpper();
-    if (u.startsWith(QLatin1String("SQLITE"))) {
+    const QString provider = cs.provider();
+    const ProviderInfo* row = FindProvider(provider);
+    if (!row)
+        fail(kErrProviderNotFound,
+             QStringLiteral("Provider cannot be found: \"%1\" (known providers, each with any version suffix: %2)")
+                 .arg(provider, KnownProviderNames().join(QStringLiteral(", "))));
+    switch (row->database) {
+    case StoreDatabase::SQLite: {
         DriverTarget t;
         t.provider = provider;
         t.qtDriver = QStringLiteral("QSQLITE");
         t.databaseName = requireFile(requireDataSource(cs, provider), provider);
         return t;
     }
-    if (u.startsWith(QLatin1String("MSDASQL"))) return mapOdbc(cs, provider);
-    if (u.startsWith(QLatin1String("SQLOLEDB"))) return mapSqlServer(cs, provider);
-    if (u.startsWith(QLatin1String("MSDAORA"))) return mapOracle(cs, provider);
-    if (u.startsWith(QLatin1String("MICROSOFT.JET.OLEDB")) || u.startsWith(QLatin1String("MICROSOFT.ACE.OLEDB")))
-        return mapJet(cs, provider);
-    fail(kErrProviderNotFound,
-         QStringLiteral("Provider cannot be found: \"%1\" (known providers: SQLite, MSDASQL, SQLOLEDB, MSDAORA, "
-                        "Microsoft.Jet.OLEDB.4.0)").arg(provider));
+    case StoreDatabase::Odbc: return mapOdbc(cs, provider);
+    case StoreDatabase::SqlServer: return mapSqlServer(cs, provider);
+    case StoreDatabase::Oracle: return mapOracle(cs, provider);
+    case StoreDatabase::Jet: return mapJet(cs, provider);
+    }
+    fail(kErrProviderNotFound, QStringLiteral("Provider cannot be found: \"%1\"").arg(provider));
 }
 
 QStringList InstalledOdbcDrivers()

@@ -33,6 +33,15 @@ public:
     // "Key=Value;..." with values that need it in braces (ODBC's quoting).
     QString toOdbc() const;
 
+    // The Provider value as written; "MSDASQL", the provider of a string that names none, when
+    // there is no Provider part.
+    QString provider() const;
+    // A named property of the connection ("Data Source", "Initial Catalog") as the string holds
+    // it, under its own name or a synonym the drivers take for it ("Server", "Servername", "DSN",
+    // ... for the data source; "Database" for the catalog). Empty when the string holds none: a
+    // property that was not given reads as empty text, it is never a failure.
+    QString property(const QString& name) const;
+
 private:
     QVector<Pair> pairs_;
 };

@@ -590,28 +590,9 @@ void Connection::open()
 
 bool Connection::isOpen() const { return d->db.isValid() && d->db.isOpen(); }
 
-QString Connection::provider() const
-{
-    const ConnectionString cs(d->connectionString);
-    return cs.has(QStringLiteral("Provider")) ? cs.value(QStringLiteral("Provider")) : QStringLiteral("MSDASQL");
-}
+QString Connection::provider() const { return ConnectionString(d->connectionString).provider(); }
 
-QString Connection::property(const QString& name) const
-{
-    const ConnectionString cs(d->connectionString);
-    QStringList keys{name};
-    if (name.compare(QLatin1String("Data Source"), Qt::CaseInsensitive) == 0)
-        keys << QStringLiteral("Server") << QStringLiteral("Address") << QStringLiteral("Addr")
-             << QStringLiteral("Network Address") << QStringLiteral("DSN");
-    else if (name.compare(QLatin1String("Initial Catalog"), Qt::CaseInsensitive) == 0)
-        keys << QStringLiteral("Database");
-    QString value;
-    if (!cs.find(keys, &value))
-        throw RunError(kErrItemNotFound,
-                       QStringLiteral("Item cannot be found in the collection corresponding to the requested "
-                                      "name or ordinal: %1").arg(name));
-    return value;
-}
+QString Connection::property(const QString& name) const { return ConnectionString(d->connectionString).property(name); }
 
 Recordset Connection::execute(const QString& sql, long* affected)
 {

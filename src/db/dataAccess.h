@@ -80,8 +80,9 @@ public:
     void open();
     void open(const QString& connectionString);
     bool isOpen() const;
-    QString provider() const;                      // the Provider value as written
-    QString property(const QString& name) const;   // "Data Source", "Initial Catalog"
+    QString provider() const;                      // the Provider value as written ("MSDASQL" when none)
+    // "Data Source", "Initial Catalog" as the string holds them; empty when it holds none.
+    QString property(const QString& name) const;
 
     // Executes SQL text; affected receives the rows changed by INSERT/UPDATE/DELETE.
     // A statement that returns rows gives an open result set standing on its first row.

@@ -4,18 +4,78 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <map>
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#else
+#include <QLockFile>
+#endif
 
 namespace brevix {
 namespace {
 
-// Claims held by this process, by lock path; kept until the process ends.
-std::map<QString, std::unique_ptr<QLockFile>>& heldLocks()
+enum class Claim { Taken, HeldByAnother, NotPossible };
+
+#ifdef Q_OS_UNIX
+// An open lock file with flock's exclusive lock on it. The kernel drops the lock when the last
+// descriptor closes, so a copy that dies, however it dies, leaves nothing that blocks the next.
+// The file itself stays: removing it would let a starting copy lock a file that is no longer the
+// one the next copy opens.
+class HeldLock {
+public:
+    explicit HeldLock(int fd) : fd_(fd) {}
+    ~HeldLock() { ::close(fd_); }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+
+private:
+    int fd_;
+};
+
+Claim TakeLock(const QString& path, std::unique_ptr<HeldLock>& held)
 {
-    static std::map<QString, std::unique_ptr<QLockFile>> locks;
+    // Close-on-exec: a command the program starts must not keep the lock after the program ends.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd < 0) return Claim::NotPossible;
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        const int error = errno;
+        ::close(fd);
+        return error == EWOULDBLOCK ? Claim::HeldByAnother : Claim::NotPossible;
+    }
+    held = std::make_unique<HeldLock>(fd);
+    return Claim::Taken;
+}
+#else
+// Elsewhere Qt's lock file, which tells a live owner from a dead one by its process id.
+using HeldLock = QLockFile;
+
+Claim TakeLock(const QString& path, std::unique_ptr<HeldLock>& held)
+{
+    auto lock = std::make_unique<QLockFile>(path);
+    // A lock is stale only when its owner is gone, however old it is.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
+        return lock->error() == QLockFile::LockFailedError ? Claim::HeldByAnother : Claim::NotPossible;
+    held = std::move(lock);
+    return Claim::Taken;
+}
+#endif
+
+// Claims held by this process, by lock path; kept until the process ends.
+std::map<QString, std::unique_ptr<HeldLock>>& heldLocks()
+{
+    static std::map<QString, std::unique_ptr<HeldLock>> locks;
     return locks;
 }
 
@@ -51,14 +111,13 @@ bool ClaimSingleInstance(const QString& programPath)
     const QString path = SingleInstanceLockPath(programPath);
     auto& locks = heldLocks();
     if (locks.count(path)) return true;
-    auto lock = std::make_unique<QLockFile>(path);
-    // A lock is stale only when its owner is gone, however old it is.
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) {
-        // Anything but a live owner (an unwritable folder, say) does not keep the program from running.
-        return lock->error() != QLockFile::LockFailedError;
+    std::unique_ptr<HeldLock> held;
+    switch (TakeLock(path, held)) {
+    case Claim::Taken: locks.emplace(path, std::move(held)); return true;
+    case Claim::HeldByAnother: return false;
+    // Anything but a live owner (an unwritable folder, say) does not keep the program from running.
+    case Claim::NotPossible: return true;
     }
-    locks.emplace(path, std::move(lock));
     return true;
 }
 

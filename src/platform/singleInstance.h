@@ -1,7 +1,9 @@
 #pragma once
-// One copy of the program at a time. A copy claims a lock file named after the executable's
-// path, in the user's runtime folder (or the temporary folder), and holds it until the process
-// ends; a lock left by a copy that died is taken over.
+// One copy of the program at a time. A copy takes an exclusive lock on a file named after the
+// executable's path, in the user's runtime folder (or the temporary folder), and holds it until the
+// process ends. On POSIX systems it is flock's lock, which the kernel drops when the process ends,
+// however it ends, and which costs no write to disk; elsewhere Qt's lock file, whose lock left by a
+// copy that died is taken over.
 #include "platform/programInfo.h"
 
 #include <QString>

@@ -3,6 +3,7 @@
 #include "db/connection.h"
 #include "db/connectionString.h"
 #include "db/literals.h"
+#include "db/providers.h"
 #include "platform/errorLog.h"
 #include "platform/profile.h"
 #include "platform/prompts.h"
@@ -15,11 +16,13 @@ namespace {
 
 const QString kParam = QStringLiteral("PARAM");
 
-// A SQL Server string ("SQLOLE" after its first character) that carries no password part.
-bool asksForPassword(const QString& cs)
+// A string whose provider asks for a password (SQL Server's) and that carries none, under either
+// name the driver reads it by.
+bool asksForPassword(const QString& text)
 {
-    return cs.indexOf(QLatin1String("SQLOLE"), 1, Qt::CaseInsensitive) >= 1
-        && !cs.contains(QLatin1String("Password="), Qt::CaseInsensitive);
+    const ConnectionString cs(text);
+    const ProviderInfo* row = FindProvider(cs.provider());
+    return row && row->asksForPassword && !cs.has(QStringLiteral("Password")) && !cs.has(QStringLiteral("Pwd"));
 }
 
 // The typed password as a connection-string value: unchanged, unless it holds what would end
@@ -35,28 +38,36 @@ QString passwordValue(const QString& typed)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-// The savepoint statements of a dialect; none for a database without savepoints.
-void setSavepoints(const char* set, const char* rollbackTo)
+// Sets the savepoint statements (gSqlSavepoint, gSqlRollbackToSavepoint) of a dialect.
+void setSavepoints(Savepoints style, const Connection& connection)
 {
-    gSqlSavepoint = QLatin1String(set);
-    gSqlRollbackToSavepoint = QLatin1String(rollbackTo);
-}
-void setStandardSavepoints() { setSavepoints("SAVEPOINT", "ROLLBACK TO SAVEPOINT"); }
-void setSqlServerSavepoints() { setSavepoints("SAVE TRANSACTION", "ROLLBACK TRANSACTION"); }
-
-// An ODBC source's savepoints, from the server the driver reports it reaches.
-void setOdbcSavepoints()
-{
-    const QSqlDriver* driver = StoreConnection().database().driver();
-    switch (driver ? driver->dbmsType() : QSqlDriver::UnknownDbms) {
-    case QSqlDriver::MSSqlServer:
-    case QSqlDriver::Sybase: setSqlServerSavepoints(); break;
-    case QSqlDriver::PostgreSQL:
-    case QSqlDriver::Oracle:
-    case QSqlDriver::MySqlServer:
-    case QSqlDriver::SQLite:
-    case QSqlDriver::DB2: setStandardSavepoints(); break;
-    default: setSavepoints("", ""); break;
+    if (style == Savepoints::OfServer) {
+        // An ODBC source: those of the server its driver reports it reaches.
+        const QSqlDriver* driver = connection.database().driver();
+        switch (driver ? driver->dbmsType() : QSqlDriver::UnknownDbms) {
+        case QSqlDriver::MSSqlServer:
+        case QSqlDriver::Sybase: style = Savepoints::SqlServer; break;
+        case QSqlDriver::PostgreSQL:
+        case QSqlDriver::Oracle:
+        case QSqlDriver::MySqlServer:
+        case QSqlDriver::SQLite:
+        case QSqlDriver::DB2: style = Savepoints::Standard; break;
+        default: style = Savepoints::None; break;
+        }
+    }
+    switch (style) {
+    case Savepoints::Standard:
+        gSqlSavepoint = QStringLiteral("SAVEPOINT");
+        gSqlRollbackToSavepoint = QStringLiteral("ROLLBACK TO SAVEPOINT");
+        break;
+    case Savepoints::SqlServer:
+        gSqlSavepoint = QStringLiteral("SAVE TRANSACTION");
+        gSqlRollbackToSavepoint = QStringLiteral("ROLLBACK TRANSACTION");
+        break;
+    default:
+        gSqlSavepoint.clear();
+        gSqlRollbackToSavepoint.clear();
+        break;
     }
 }
 
@@ -98,35 +109,25 @@ bool ConnectADO(const QString& connectionString, std::unique_ptr<Connection>& co
 void basADODB_SetDBType()
 {
     Reported(QStringLiteral("basADODB_SetDBType"), [] {
-        setSavepoints("", "");
-        const QString prefix = StoreConnection().provider().left(7).toUpper();
-        if (prefix == QLatin1String("SQLOLED")) {
-            gSqlNow = QStringLiteral("getDate()");
-            gSqlWild = QStringLiteral("%");
-            gSqlDateDelim = QStringLiteral("'");
-            setSqlServerSavepoints();
-            gDBName = StoreConnection().property(QStringLiteral("Data Source")) + QLatin1Char('-')
-                + StoreConnection().property(QStringLiteral("Initial Catalog"));
-        } else if (prefix == QLatin1String("MSDAORA")) {
-            gSqlNow = QStringLiteral("SYSDATE");
-            gSqlWild = QStringLiteral("%");
-            gSqlDateDelim = QStringLiteral("TO_DATE");
-            setStandardSavepoints();
-        } else if (prefix == QLatin1String("MSDASQL")) {
-            gSqlNow = QStringLiteral("now()");
-            gSqlWild = QStringLiteral("%");
-            gSqlDateDelim = QStringLiteral("'");
-            setOdbcSavepoints();
-        } else if (prefix == QLatin1String("MICROSO")) {
-            gSqlNow = QStringLiteral("now()");
-            gSqlWild = QStringLiteral("%");
-            gSqlDateDelim = QStringLiteral("#");
-        } else if (prefix == QLatin1String("SQLITE")) {
-            gSqlNow = QStringLiteral("datetime('now','localtime')");
-            gSqlWild = QStringLiteral("%");
-            gSqlDateDelim = QStringLiteral("'");
-            gDBName = StoreConnection().property(QStringLiteral("Data Source"));
-            setStandardSavepoints();
+        const Connection& connection = StoreConnection();
+        // No savepoints until a dialect says so: a correction then writes its audit row after
+        // the commit.
+        setSavepoints(Savepoints::None, connection);
+        // A provider outside the table can't have opened; its values stay as they were.
+        const ProviderInfo* row = FindProvider(connection.provider());
+        if (!row) return;
+        const Dialect& dialect = row->dialect;
+        gSqlNow = dialect.sqlNow;
+        gSqlWild = dialect.sqlWild;
+        gSqlDateDelim = dialect.sqlDateDelim;
+        setSavepoints(dialect.savepoints, connection);
+        switch (dialect.dbName) {
+        case DBNameLabel::Unchanged: break;
+        case DBNameLabel::DataSource: gDBName = connection.property(QStringLiteral("Data Source")); break;
+        case DBNameLabel::DataSourceAndCatalog:
+            gDBName = connection.property(QStringLiteral("Data Source")) + QLatin1Char('-')
+                + connection.property(QStringLiteral("Initial Catalog"));
+            break;
         }
     });
 }

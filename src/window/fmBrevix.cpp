@@ -2,6 +2,7 @@
 
 #include "controls/elasticPanel.h"
 #include "controls/flexGrid.h"
+#include "controls/fonts.h"
 #include "controls/indexTab.h"
 #include "controls/twips.h"
 #include "controls/wrappingButton.h"
@@ -35,17 +36,9 @@ namespace brevix {
 
 namespace {
 
-// Fonts: the families the window was drawn with first, then the free Ming-style face that stands
-// in for them (without it Qt picks the simplified-Chinese glyph forms).
-const QString kMingFallback = QStringLiteral("AR PL UMing TW");
-
 QFont makeFont(const QStringList& families, double points, bool underline = false)
 {
-    QFont font;
-    QStringList all = families;
-    all << kMingFallback;
-    font.setFamilies(all);
-    font.setPointSizeF(points);
+    QFont font = FontOf(families, points);
     font.setUnderline(underline);
     return font;
 }

@@ -1,9 +1,11 @@
 // Connection strings: parsing, the driver each provider leads to, and the errors when one is missing.
 #include "db/connectionString.h"
 #include "db/dataAccess.h"
+#include "db/providers.h"
 #include "support/programFolder.h"
 
 #include <QSqlDatabase>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace brevix {
@@ -74,6 +76,11 @@ TEST(ConnectionString, MaskedTextAfterAQuotedPasswordKeepsNoPassword)
 
 TEST(ConnectionString, EachProviderMapsToItsDriver)
 {
+    test::TempProgramFolder folder;
+    // As Windows writes a file DSN: CR LF lines in the system's code page, other sections beside.
+    folder.writeFile(QStringLiteral("pos.dsn"), "[ODBC]\r\nDRIVER=PostgreSQL Unicode\r\nServername = db.lan\r\n"
+                                                "UID=pos\r\n;UID=commented\r\nDatabase=pos\r\n\r\n[Other]\r\nUID=other\r\n");
+    folder.writeFile(QStringLiteral("named.dsn"), "[odbc]\nDSN=pos\n");
     const bool oci = QSqlDatabase::isDriverAvailable(QStringLiteral("QOCI"));
     const struct {
         QString cs;
@@ -91,8 +98,16 @@ TEST(ConnectionString, EachProviderMapsToItsDriver)
         {QStringLiteral("Provider=MSDASQL;Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=5432;Pwd=;"),
          QStringLiteral("MSDASQL"), QStringLiteral("QODBC"),
          QStringLiteral("Driver=PostgreSQL Unicode;Server=127.0.0.1;Port=5432;Pwd="), QStringLiteral("PostgreSQL Unicode")},
-        {QStringLiteral("Provider=MSDASQL;FILEDSN=/etc/pos.dsn;UID=u"), QStringLiteral("MSDASQL"), QStringLiteral("QODBC"),
-         QStringLiteral("/etc/pos.dsn;UID=u"), QString()},
+        // A file DSN is read in, its keys first, the string's winning over the file's; a relative
+        // one lies in the program folder.
+        {QStringLiteral("Provider=MSDASQL;FILEDSN=") + folder.file(QStringLiteral("pos.dsn")) + QStringLiteral(";UID=u"),
+         QStringLiteral("MSDASQL"), QStringLiteral("QODBC"),
+         QStringLiteral("DRIVER=PostgreSQL Unicode;Servername=db.lan;UID=u;Database=pos"), QStringLiteral("PostgreSQL Unicode")},
+        {QStringLiteral("Provider=MSDASQL;FILEDSN=pos.dsn"), QStringLiteral("MSDASQL"), QStringLiteral("QODBC"),
+         QStringLiteral("DRIVER=PostgreSQL Unicode;Servername=db.lan;UID=pos;Database=pos"), QStringLiteral("PostgreSQL Unicode")},
+        // One that only names a data source.
+        {QStringLiteral("FILEDSN=named.dsn;PWD=p"), QStringLiteral("MSDASQL"), QStringLiteral("QODBC"),
+         QStringLiteral("pos;PWD=p"), QString()},
         // SQL Server: FreeTDS unless the string names a driver.
         {QStringLiteral("Provider=SQLOLEDB.1;Data Source=srv\\inst;Initial Catalog=pos;User ID=sa;Password=p;"),
          QStringLiteral("SQLOLEDB.1"), QStringLiteral("QODBC"),
@@ -122,6 +137,133 @@ TEST(ConnectionString, EachProviderMapsToItsDriver)
     } else {
         EXPECT_EQ(oracle.qtDriver, QStringLiteral("QODBC"));
         EXPECT_EQ(oracle.databaseName, QStringLiteral("Driver=Oracle 19;DBQ=orcl;UID=pos;PWD=p"));
+    }
+}
+
+// Every name of every row of the provider table, with and without a version suffix and in any
+// letter case, leads to its database and so to its driver; names the table does not hold lead
+// nowhere, even when they start like one of its names.
+TEST(ConnectionString, EveryProviderNameLeadsToItsDriver)
+{
+    test::TempProgramFolder folder;
+    folder.writeFile(QStringLiteral("POS.MDB"), QByteArray("\0\1\0\0Standard Jet DB\0", 20));
+    folder.writeFile(QStringLiteral("store.db"), QByteArray("SQLite format 3\0", 16) + QByteArray(100, '\0'));
+    const bool oci = QSqlDatabase::isDriverAvailable(QStringLiteral("QOCI"));
+
+    // What each database is opened with, for the rest of a string after "Provider=...;".
+    const struct Target {
+        StoreDatabase database;
+        QString rest;
+        QString qtDriver;
+        QString databaseName;
+        QString odbcDriver;
+    } targets[] = {
+        {StoreDatabase::SqlServer, QStringLiteral("Data Source=srv;Initial Catalog=pos;User ID=sa;Password=p"),
+         QStringLiteral("QODBC"), QStringLiteral("Driver=FreeTDS;Server=srv;Database=pos;UID=sa;PWD=p"),
+         QStringLiteral("FreeTDS")},
+        {StoreDatabase::Oracle, QStringLiteral("Driver={Oracle 19};Data Source=orcl;User ID=pos;Password=p"),
+         oci ? QStringLiteral("QOCI") : QStringLiteral("QODBC"),
+         oci ? QStringLiteral("orcl") : QStringLiteral("Driver=Oracle 19;DBQ=orcl;UID=pos;PWD=p"),
+         oci ? QString() : QStringLiteral("Oracle 19")},
+        {StoreDatabase::Odbc, QStringLiteral("DSN=pos;UID=u"), QStringLiteral("QODBC"), QStringLiteral("pos;UID=u"), QString()},
+        {StoreDatabase::Jet, QStringLiteral("Data Source=POS.MDB"), QStringLiteral("QODBC"),
+         QStringLiteral("Driver=MDBTools;DBQ=") + folder.file(QStringLiteral("POS.MDB")), QStringLiteral("MDBTools")},
+        {StoreDatabase::SQLite, QStringLiteral("Data Source=store.db"), QStringLiteral("QSQLITE"),
+         folder.file(QStringLiteral("store.db")), QString()},
+    };
+    const struct {
+        QString provider;
+        StoreDatabase database;
+    } names[] = {
+        {QStringLiteral("SQLOLEDB"), StoreDatabase::SqlServer},
+        {QStringLiteral("SQLOLEDB.1"), StoreDatabase::SqlServer},
+        {QStringLiteral("sqloledb"), StoreDatabase::SqlServer},
+        {QStringLiteral("SQLNCLI"), StoreDatabase::SqlServer},
+        {QStringLiteral("SQLNCLI10"), StoreDatabase::SqlServer},
+        {QStringLiteral("SQLNCLI11"), StoreDatabase::SqlServer},
+        {QStringLiteral("MSOLEDBSQL"), StoreDatabase::SqlServer},
+        {QStringLiteral("MSOLEDBSQL19"), StoreDatabase::SqlServer},
+        {QStringLiteral("MSOLEDBSQL.19"), StoreDatabase::SqlServer},
+        {QStringLiteral("MSDAORA"), StoreDatabase::Oracle},
+        {QStringLiteral("MSDAORA.1"), StoreDatabase::Oracle},
+        {QStringLiteral("OraOLEDB.Oracle"), StoreDatabase::Oracle},
+        {QStringLiteral("oraoledb.oracle.1"), StoreDatabase::Oracle},
+        {QStringLiteral("MSDASQL"), StoreDatabase::Odbc},
+        {QStringLiteral("MSDASQL.1"), StoreDatabase::Odbc},
+        {QStringLiteral("Microsoft.Jet.OLEDB.4.0"), StoreDatabase::Jet},
+        {QStringLiteral("Microsoft.ACE.OLEDB.12.0"), StoreDatabase::Jet},
+        {QStringLiteral("Microsoft.ACE.OLEDB.16.0"), StoreDatabase::Jet},
+        {QStringLiteral("MICROSOFT.JET.OLEDB.4.0"), StoreDatabase::Jet},
+        {QStringLiteral("SQLite"), StoreDatabase::SQLite},
+        {QStringLiteral("SQLite3"), StoreDatabase::SQLite},
+        {QStringLiteral("sqlite"), StoreDatabase::SQLite},
+    };
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.provider.toStdString());
+        const ProviderInfo* row = FindProvider(n.provider);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->database, n.database);
+        const Target& target = *std::find_if(std::begin(targets), std::end(targets),
+                                             [&](const Target& t) { return t.database == n.database; });
+        const DriverTarget t = MapConnectionString(QStringLiteral("Provider=") + n.provider + QLatin1Char(';') + target.rest);
+        EXPECT_EQ(t.provider, n.provider);
+        EXPECT_EQ(t.qtDriver, target.qtDriver);
+        EXPECT_EQ(t.databaseName, target.databaseName);
+        EXPECT_EQ(t.odbcDriver, target.odbcDriver);
+    }
+    // No Provider part: ODBC.
+    EXPECT_EQ(FindProvider(ConnectionString(QStringLiteral("DSN=pos")).provider())->database, StoreDatabase::Odbc);
+
+    for (const QString unknown : {QStringLiteral("SQLOLEDBX"), QStringLiteral("Microsoft.SQLSERVER.CE.OLEDB.3.5"),
+                                  QStringLiteral("MSOLAP"), QStringLiteral("OraOLEDB"), QStringLiteral("12"), QString()}) {
+        SCOPED_TRACE(unknown.toStdString());
+        EXPECT_EQ(FindProvider(unknown), nullptr);
+        try {
+            MapConnectionString(QStringLiteral("Provider=") + unknown + QStringLiteral(";Data Source=store.db"));
+            ADD_FAILURE() << "mapped";
+        } catch (const RunError& e) {
+            EXPECT_EQ(e.number(), kErrProviderNotFound);
+            EXPECT_TRUE(e.description().contains(QLatin1Char('"') + unknown + QLatin1Char('"')))
+                << e.description().toStdString();
+        }
+    }
+}
+
+// A named property reads what the string holds under the property's name or a synonym, and
+// empty text when it holds none, whether or not the connection is open.
+TEST(ConnectionString, PropertiesReadAsTheStringHoldsThemAndEmptyWhenItHoldsNone)
+{
+    const QString dataSource = QStringLiteral("Data Source");
+    const QString catalog = QStringLiteral("Initial Catalog");
+    const struct {
+        QString cs;
+        QString name;
+        QString value;
+    } cases[] = {
+        {QStringLiteral("Provider=SQLite;Data Source=store.db"), dataSource, QStringLiteral("store.db")},
+        {QStringLiteral("Provider=SQLOLEDB;Server=srv;Database=pos"), dataSource, QStringLiteral("srv")},
+        {QStringLiteral("Provider=SQLOLEDB;Server=srv;Database=pos"), catalog, QStringLiteral("pos")},
+        {QStringLiteral("Provider=SQLOLEDB;Address=10.0.0.5,1433"), dataSource, QStringLiteral("10.0.0.5,1433")},
+        {QStringLiteral("Provider=SQLOLEDB;Network Address=srv"), dataSource, QStringLiteral("srv")},
+        {QStringLiteral("Provider=MSDASQL;DSN=pos"), dataSource, QStringLiteral("pos")},
+        {QStringLiteral("Provider=MSDASQL;Driver={PostgreSQL Unicode};Servername=db.lan;Database=pos"), dataSource,
+         QStringLiteral("db.lan")},
+        {QStringLiteral("Provider=MSDASQL;FILEDSN=/srv/pos.dsn"), dataSource, QStringLiteral("/srv/pos.dsn")},
+        {QStringLiteral("Driver={MDBTools};DBQ=/srv/pos.mdb"), dataSource, QStringLiteral("/srv/pos.mdb")},
+        // The property's own name first.
+        {QStringLiteral("Server=srv;Data Source=ds"), dataSource, QStringLiteral("ds")},
+        // Nothing that names it: empty.
+        {QStringLiteral("Provider=MSDASQL;Driver={PostgreSQL Unicode};Database=pos"), dataSource, QString()},
+        {QStringLiteral("Provider=SQLOLEDB;Data Source=srv"), catalog, QString()},
+        {QString(), dataSource, QString()},
+        {QString(), catalog, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.cs + QStringLiteral(" / ") + c.name).toStdString());
+        EXPECT_EQ(ConnectionString(c.cs).property(c.name), c.value);
+        Connection closed;
+        closed.setConnectionString(c.cs);
+        EXPECT_EQ(closed.property(c.name), c.value);
     }
 }
 
@@ -173,6 +315,8 @@ TEST(ConnectionString, MissingDriversAndBadStringsGiveClearErrors)
     expectOpenFails(QStringLiteral("Provider=SQLite;Data Source=nowhere.db;Password=S3cretPw"), kErrUnspecified,
                     {QStringLiteral("nowhere.db")});
     expectOpenFails(QStringLiteral("Provider=SQLite"), kErrUnspecified, {QStringLiteral("Data Source")});
+    expectOpenFails(QStringLiteral("Provider=MSDASQL;FILEDSN=missing.dsn;PWD=S3cretPw"), kErrUnspecified,
+                    {QStringLiteral("file DSN"), folder.file(QStringLiteral("missing.dsn"))});
     // A DSN nobody defined: the driver manager's own number and text, the password kept out.
     expectOpenFails(QStringLiteral("Provider=MSDASQL;DSN=brevix_no_such_dsn;PWD=S3cretPw"), kErrUnspecified, {});
 

@@ -25,9 +25,13 @@ namespace {
 const QDate kDay(2024, 1, 2);
 constexpr int kBills = 6;
 
-// Without a store: the store parameters end at their first read, and the load handler at the
-// connection's data source, before any list is loaded.
-const QStringList kNoStoreBoxes = {QStringLiteral("fdQorm_InitQorm"), QStringLiteral("Form_Load")};
+// Without a store: the store parameters end at their first read, and each load of the bill page
+// reports its query on the closed connection.
+const QStringList kNoStoreBoxes = {QStringLiteral("fdQorm_InitQorm"), QStringLiteral("LoadFG"),
+                                   QStringLiteral("fmBrevix_ShowCheck")};
+const QStringList kNoStoreLog = {QStringLiteral("ConnectADO"), QStringLiteral("getParamValue"),
+                                 QStringLiteral("fdQorm_InitQorm"), QStringLiteral("LoadFG"),
+                                 QStringLiteral("fmBrevix_ShowCheck")};
 
 struct FolderFault {
     std::string name;
@@ -76,17 +80,17 @@ const std::vector<FolderFault>& FolderFaults()
         {"Intact", [](const TempProgramFolder&) {}, {}, true, {}, {}},
         {"SettingsGarbage", [](const TempProgramFolder& f) { Replace(f, QStringLiteral("brevix.ini"), Garbage(200'000)); },
          kNoStoreBoxes, false,
-         {QStringLiteral("ConnectADO"), QStringLiteral("getParamValue"), QStringLiteral("fdQorm_InitQorm"), QStringLiteral("Form_Load")},
+         kNoStoreLog,
          QStringLiteral("closed")},
         {"SettingsEmpty", [](const TempProgramFolder& f) { Replace(f, QStringLiteral("brevix.ini"), QByteArray()); },
          kNoStoreBoxes, false,
-         {QStringLiteral("ConnectADO"), QStringLiteral("getParamValue"), QStringLiteral("fdQorm_InitQorm"), QStringLiteral("Form_Load")},
+         kNoStoreLog,
          {}},
         {"SettingsHuge", [](const TempProgramFolder& f) { Replace(f, QStringLiteral("brevix.ini"), HugeSettings(f)); },
          {}, true, {}, {}},
         {"SettingsIsAFolder", [](const TempProgramFolder& f) { MakeFolder(f, QStringLiteral("brevix.ini")); },
          kNoStoreBoxes, false,
-         {QStringLiteral("ConnectADO"), QStringLiteral("getParamValue"), QStringLiteral("fdQorm_InitQorm"), QStringLiteral("Form_Load")},
+         kNoStoreLog,
          {}},
         {"CatalogueNotADatabase",
          [](const TempProgramFolder& f) { Replace(f, QStringLiteral("KVMSG.MDB"), "Standard Jet DB? no: a text file\r\n"); },

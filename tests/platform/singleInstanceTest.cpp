@@ -1,35 +1,139 @@
-// One copy at a time: the claim is keyed by the executable's path and refused while held.
+// One copy at a time: the claim is keyed by the executable's path, refused while another process
+// holds it, and free again the moment that process ends, however it ends.
 #include "platform/names.h"
 #include "platform/singleInstance.h"
 #include "support/programFolder.h"
 
-#include <QLockFile>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QSysInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace brevix {
 namespace {
 
-TEST(SingleInstance, RefusedWhileAnotherHoldsTheClaim)
-{
-    test::TempProgramFolder folder;
-    const QString program = folder.file(QStringLiteral("brevix"));
-    const QString other = folder.file(QStringLiteral("other/brevix"));
-    ASSERT_NE(SingleInstanceLockPath(program), SingleInstanceLockPath(other));
+// The lock folder (the runtime folder) pointed at a folder of the test's own, and every claim of
+// this process given up at the end.
+class SingleInstance : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(runtime_.isValid());
+        hadRuntime_ = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+        savedRuntime_ = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path()));
+        program_ = folder_.file(QStringLiteral("brevix"));
+    }
+    void TearDown() override
+    {
+        ReleaseSingleInstanceForTests();
+        if (hadRuntime_) qputenv("XDG_RUNTIME_DIR", savedRuntime_);
+        else qunsetenv("XDG_RUNTIME_DIR");
+    }
 
-    QLockFile running(SingleInstanceLockPath(program));
-    ASSERT_TRUE(running.tryLock(0));
-    EXPECT_FALSE(ClaimSingleInstance(program));
+    // True when another open of the lock file could take the lock now, as another process would.
+    static bool freeForAnother(const QString& path)
+    {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) return false;
+        const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        ::close(fd);   // drops the lock again
+        return taken;
+    }
+
+    QTemporaryDir runtime_;
+    test::TempProgramFolder folder_;
+    QString program_;
+    bool hadRuntime_ = false;
+    QByteArray savedRuntime_;
+};
+
+TEST_F(SingleInstance, RefusedWhileAnotherProcessHoldsItAndFreeWhenThatProcessIsKilled)
+{
+    const QString other = folder_.file(QStringLiteral("other/brevix"));
+    const QString path = SingleInstanceLockPath(program_);
+    ASSERT_NE(path, SingleInstanceLockPath(other));
+    EXPECT_TRUE(path.startsWith(runtime_.path() + QLatin1Char('/')));
+
+    // A running copy: a child process that holds the lock until it is killed. It uses system calls
+    // only (this process may have threads), and reports through the pipe once it holds the lock.
+    const QByteArray lockFile = QFile::encodeName(path);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = ::open(lockFile.constData(), O_RDWR | O_CREAT, 0600);
+        const char ok = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+        (void)::write(ready[1], &ok, 1);
+        for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char ok = 0;
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    ::close(ready[0]);
+    ASSERT_EQ(ok, 'y');
+
+    EXPECT_FALSE(ClaimSingleInstance(program_));
     EXPECT_TRUE(ClaimSingleInstance(other));   // another program file is another program
 
-    running.unlock();
-    EXPECT_TRUE(ClaimSingleInstance(program));
-    // Now this process holds it: another holder is refused.
-    QLockFile second(SingleInstanceLockPath(program));
-    second.setStaleLockTime(0);
-    EXPECT_FALSE(second.tryLock(0));
+    // The copy crashes: the system drops its lock, and the file it leaves behind does not block.
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(QFile::exists(path));
+    EXPECT_TRUE(ClaimSingleInstance(program_));
+    EXPECT_TRUE(ClaimSingleInstance(program_));   // this process holds it already
+
+    // Now this process holds it: another is refused, until this process gives it up.
+    EXPECT_FALSE(freeForAnother(path));
     ReleaseSingleInstanceForTests();
-    EXPECT_TRUE(second.tryLock(0));
+    EXPECT_TRUE(freeForAnother(path));
+}
+
+TEST_F(SingleInstance, LeftoverLockFilesDoNotBlock)
+{
+    // What a copy that died leaves behind, with whatever it held in it.
+    const QString path = SingleInstanceLockPath(program_);
+    const QByteArray leftovers[] = {QByteArray(), QByteArray("4242\nbrevix\n") + QSysInfo::machineHostName().toUtf8() + '\n'};
+    for (const QByteArray& content : leftovers) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        file.close();
+        EXPECT_TRUE(ClaimSingleInstance(program_)) << content.constData();
+        EXPECT_FALSE(freeForAnother(path));
+        ReleaseSingleInstanceForTests();
+    }
+}
+
+TEST_F(SingleInstance, ALockThatCannotBeTakenDoesNotKeepTheProgramFromRunning)
+{
+    // A folder where the lock file would be: nothing can be opened there.
+    ASSERT_TRUE(QDir().mkpath(SingleInstanceLockPath(program_)));
+    EXPECT_TRUE(ClaimSingleInstance(program_));
+}
+
+TEST_F(SingleInstance, ACommandTheProgramStartsDoesNotInheritTheLock)
+{
+    ASSERT_TRUE(ClaimSingleInstance(program_));
+    QProcess command;
+    command.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(command.waitForStarted());
+    // The program ends while its command runs on: the next copy may start.
+    ReleaseSingleInstanceForTests();
+    EXPECT_TRUE(freeForAnother(SingleInstanceLockPath(program_)));
+    command.kill();
+    command.waitForFinished();
 }
 
 TEST(Names, AccountAndHostNames)

@@ -101,15 +101,17 @@ TEST_F(ConnectionStartTest, APasswordThatWouldEndTheValueIsQuoted)
     EXPECT_FALSE(errorLog().contains(QStringLiteral("a;b")));
 }
 
-TEST_F(ConnectionStartTest, NoQuestionForOtherStrings)
+// Strings of a provider that asks, which still bring no question, and strings that name such a
+// provider nowhere but in a value or without the Provider key.
+TEST_F(ConnectionStartTest, NoQuestionWhenAPasswordIsThereOrTheProviderIsAnother)
 {
     const QString strings[] = {
-        kSqlServer + QStringLiteral(";password=x"),                // "Password=" in any case
-        QStringLiteral("SQLOLEDB.1;Data Source=srv"),              // "SQLOLE" at the first character
-        QStringLiteral("Provider=MSDASQL;DSN=brevix_no_such_dsn"),
-        QStringLiteral("Provider=MSDAORA;Data Source=orcl;User ID=u"),
-        QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=POS.MDB"),
-        QStringLiteral("Provider=SQLite;Data Source=none.db"),
+        kSqlServer + QStringLiteral(";password=x"),                // "Password" in any case
+        kSqlServer + QStringLiteral(";PWD=x"),                     // the other name the driver reads
+        kSqlServer + QStringLiteral(";Password = x"),              // blanks around the "="
+        kSqlServer + QStringLiteral(";Password="),                 // empty, but given
+        QStringLiteral("SQLOLEDB.1;Data Source=srv"),              // no Provider part: ODBC's
+        QStringLiteral("Provider=MSDASQL;DSN=SQLOLEDB_POS"),       // the name in a value only
     };
     for (const QString& cs : strings) {
         SCOPED_TRACE(cs.toStdString());
@@ -149,33 +151,75 @@ TEST_F(ConnectionStartTest, SQLiteStoreOpensAndSetsItsDialect)
     EXPECT_TRUE(errorLog().isEmpty());
 }
 
-TEST_F(ConnectionStartTest, EachProviderSetsItsDialect)
+// Every row of the provider table, under each name it is registered by, with and without a version
+// suffix, in any letter case: the password question at start and the dialect values. The opens
+// fail at once (a missing driver or file), so only the question is seen from the start-up.
+TEST_F(ConnectionStartTest, EachProviderDecidesTheQuestionAndTheDialect)
 {
-    const QString standard[2] = {QStringLiteral("SAVEPOINT"), QStringLiteral("ROLLBACK TO SAVEPOINT")};
-    const QString sqlServer[2] = {QStringLiteral("SAVE TRANSACTION"), QStringLiteral("ROLLBACK TRANSACTION")};
-    const QString none[2];
-    // An ODBC source that is not open has no server to ask: no savepoints.
+    const QString sqlServer = QStringLiteral(";Driver={Brevix Missing Driver};Data Source=srv;Initial Catalog=pos");
+    const QString odbc = QStringLiteral(";DSN=brevix_no_such_dsn");
+    const QString jet = QStringLiteral(";Data Source=POS.MDB");
+    const QString sqlite = QStringLiteral(";Data Source=data/store.db");
+    const QString sqlServerNow = QStringLiteral("getDate()");
+    const QString sqliteNow = QStringLiteral("datetime('now','localtime')");
+    const QString now = QStringLiteral("now()");
+    const QString pct = QStringLiteral("%");
+    const QString apos = QStringLiteral("'");
     const struct {
         QString cs;
+        bool asks;
         QString now, wild, delim, dbName;
-        const QString* savepoints;
     } rows[] = {
-        {QStringLiteral("Provider=SQLOLEDB.1;Data Source=srv;Initial Catalog=pos"), QStringLiteral("getDate()"),
-         QStringLiteral("%"), QStringLiteral("'"), QStringLiteral("srv-pos"), sqlServer},
-        {QStringLiteral("Provider=sqloledb;Server=srv;Database=pos"), QStringLiteral("getDate()"), QStringLiteral("%"),
-         QStringLiteral("'"), QStringLiteral("srv-pos"), sqlServer},
-        {QStringLiteral("Provider=MSDAORA.1;Data Source=orcl"), QStringLiteral("SYSDATE"), QStringLiteral("%"),
-         QStringLiteral("TO_DATE"), QString(), standard},
-        {QStringLiteral("Provider=MSDASQL.1;DSN=pos"), QStringLiteral("now()"), QStringLiteral("%"), QStringLiteral("'"), QString(), none},
-        {QStringLiteral("DSN=pos"), QStringLiteral("now()"), QStringLiteral("%"), QStringLiteral("'"), QString(), none},
-        {QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=POS.MDB"), QStringLiteral("now()"),
-         QStringLiteral("%"), QStringLiteral("#"), QString(), none},
-        {QStringLiteral("Provider=SQLite;Data Source=data/store.db"), QStringLiteral("datetime('now','localtime')"),
-         QStringLiteral("%"), QStringLiteral("'"), QStringLiteral("data/store.db"), standard},
-        {QStringLiteral("Provider=Brevix.Other;Data Source=x"), QString(), QString(), QStringLiteral("'"), QString(), none},
+        // SQL Server: its old provider, the Native Client and the OLE DB Driver.
+        {QStringLiteral("Provider=SQLOLEDB") + sqlServer, true, sqlServerNow, pct, apos, QStringLiteral("srv-pos")},
+        {QStringLiteral("Provider=SQLOLEDB.1") + sqlServer, true, sqlServerNow, pct, apos, QStringLiteral("srv-pos")},
+        {QStringLiteral("Provider=sqloledb;Driver={Brevix Missing Driver};Server=srv;Database=pos"), true, sqlServerNow,
+         pct, apos, QStringLiteral("srv-pos")},
+        {QStringLiteral("Provider=SQLNCLI") + sqlServer, true, sqlServerNow, pct, apos, QStringLiteral("srv-pos")},
+        {QStringLiteral("Provider=SQLNCLI10") + sqlServer, true, sqlServerNow, pct, apos, QStringLiteral("srv-pos")},
+        {QStringLiteral("Provider=SQLNCLI11") + sqlServer, true, sqlServerNow, pct, apos, QStringLiteral("srv-pos")},
+        {QStringLiteral("Provider=MSOLEDBSQL") + sqlServer, true, sqlServerNow, pct, apos, QStringLiteral("srv-pos")},
+        {QStringLiteral("Provider=MSOLEDBSQL19") + sqlServer, true, sqlServerNow, pct, apos, QStringLiteral("srv-pos")},
+        {QStringLiteral("Provider=msoledbsql.19") + sqlServer, true, sqlServerNow, pct, apos, QStringLiteral("srv-pos")},
+        // A SQL Server string without a catalog: the label reads it as empty.
+        {QStringLiteral("Provider=SQLNCLI11;Driver={Brevix Missing Driver};Server=srv"), true, sqlServerNow, pct, apos,
+         QStringLiteral("srv-")},
+        // Oracle.
+        {QStringLiteral("Provider=MSDAORA;Data Source=orcl"), false, QStringLiteral("SYSDATE"), pct,
+         QStringLiteral("TO_DATE"), QString()},
+        {QStringLiteral("Provider=MSDAORA.1;Data Source=orcl"), false, QStringLiteral("SYSDATE"), pct,
+         QStringLiteral("TO_DATE"), QString()},
+        {QStringLiteral("Provider=OraOLEDB.Oracle;Data Source=orcl"), false, QStringLiteral("SYSDATE"), pct,
+         QStringLiteral("TO_DATE"), QString()},
+        {QStringLiteral("Provider=OraOLEDB.Oracle.1;Data Source=orcl"), false, QStringLiteral("SYSDATE"), pct,
+         QStringLiteral("TO_DATE"), QString()},
+        // ODBC, also for a string without a Provider part.
+        {QStringLiteral("Provider=MSDASQL") + odbc, false, now, pct, apos, QString()},
+        {QStringLiteral("Provider=MSDASQL.1") + odbc, false, now, pct, apos, QString()},
+        {odbc.mid(1), false, now, pct, apos, QString()},
+        // Jet and its successor ACE.
+        {QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0") + jet, false, now, pct, QStringLiteral("#"), QString()},
+        {QStringLiteral("Provider=Microsoft.ACE.OLEDB.12.0") + jet, false, now, pct, QStringLiteral("#"), QString()},
+        {QStringLiteral("Provider=microsoft.ace.oledb.16.0") + jet, false, now, pct, QStringLiteral("#"), QString()},
+        // SQLite: any provider name that starts so.
+        {QStringLiteral("Provider=SQLite") + sqlite, false, sqliteNow, pct, apos, QStringLiteral("data/store.db")},
+        {QStringLiteral("Provider=SQLite3") + sqlite, false, sqliteNow, pct, apos, QStringLiteral("data/store.db")},
+        {QStringLiteral("Provider=sqlite.brevix") + sqlite, false, sqliteNow, pct, apos, QStringLiteral("data/store.db")},
+        // Outside the table: nothing asked, nothing set.
+        {QStringLiteral("Provider=Brevix.Other;Data Source=x"), false, QString(), QString(), apos, QString()},
+        {QStringLiteral("Provider=SQLOLEDBX") + sqlServer, false, QString(), QString(), apos, QString()},
+        {QStringLiteral("Provider=Microsoft.SQLSERVER.CE.OLEDB.3.5") + jet, false, QString(), QString(), apos, QString()},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.cs.toStdString());
+        resetGlobals();
+        prompts.inputs.clear();
+        folder.writeIni({{QStringLiteral("GCNT"), r.cs}});
+        if (r.asks) prompts.answerInput(QStringLiteral("pw"));
+        EXPECT_FALSE(basADODB_InitINIgCNT());
+        EXPECT_EQ(prompts.inputs.size(), r.asks ? 1u : 0u);
+        EXPECT_EQ(gConnStr, r.asks ? r.cs + QStringLiteral(";Password=pw;") : r.cs);
+
         resetGlobals();
         gCNT = std::make_unique<Connection>();
         gCNT->setConnectionString(r.cs);
@@ -184,25 +228,52 @@ TEST_F(ConnectionStartTest, EachProviderSetsItsDialect)
         EXPECT_EQ(gSqlWild, r.wild);
         EXPECT_EQ(gSqlDateDelim, r.delim);
         EXPECT_EQ(gDBName, r.dbName);
-        EXPECT_EQ(gSqlSavepoint, r.savepoints[0]);
-        EXPECT_EQ(gSqlRollbackToSavepoint, r.savepoints[1]);
     }
     EXPECT_TRUE(prompts.boxes.empty());
 }
 
-TEST_F(ConnectionStartTest, SqlServerWithoutCatalogReportsAndKeepsTheRest)
+// The open that failed for a provider outside the table names the provider.
+TEST_F(ConnectionStartTest, AnUnknownProviderIsNamedInTheLog)
 {
-    gDBName = QStringLiteral("before");
-    gCNT = std::make_unique<Connection>();
-    gCNT->setConnectionString(QStringLiteral("Provider=SQLOLEDB;Data Source=srv"));
-    prompts.answerBox(MsgResult::OK);
-    basADODB_SetDBType();
-    ASSERT_EQ(prompts.boxes.size(), 1u);
-    EXPECT_TRUE(prompts.boxes[0].text.contains(QStringLiteral("basADODB_SetDBType")));
-    EXPECT_EQ(prompts.beeps, 1);
-    EXPECT_EQ(logEntries(QStringLiteral("basADODB_SetDBType")), 1);
-    EXPECT_EQ(gSqlNow, QStringLiteral("getDate()"));
-    EXPECT_EQ(gDBName, QStringLiteral("before"));
+    folder.writeIni({{QStringLiteral("GCNT"), QStringLiteral("Provider=Brevix.Other;Data Source=x")}});
+    EXPECT_FALSE(basADODB_InitINIgCNT());
+    EXPECT_EQ(logEntries(QStringLiteral("ConnectADO")), 1);
+    EXPECT_TRUE(errorLog().contains(QStringLiteral("\"Brevix.Other\""))) << errorLog().toStdString();
+    EXPECT_TRUE(errorLog().contains(QStringLiteral("3706"))) << errorLog().toStdString();
+    EXPECT_TRUE(prompts.boxes.empty());
+}
+
+// The savepoint statements of each row of the provider table. An ODBC source takes those of the
+// server its driver reaches; one that is not open has none.
+TEST_F(ConnectionStartTest, EachProviderSetsItsSavepoints)
+{
+    const QString standard[2] = {QStringLiteral("SAVEPOINT"), QStringLiteral("ROLLBACK TO SAVEPOINT")};
+    const QString sqlServer[2] = {QStringLiteral("SAVE TRANSACTION"), QStringLiteral("ROLLBACK TRANSACTION")};
+    const QString none[2];
+    const struct {
+        QString cs;
+        const QString* savepoints;
+    } rows[] = {
+        {QStringLiteral("Provider=SQLOLEDB.1;Data Source=srv;Initial Catalog=pos"), sqlServer},
+        {QStringLiteral("Provider=MSOLEDBSQL19;Data Source=srv;Initial Catalog=pos"), sqlServer},
+        {QStringLiteral("Provider=MSDAORA.1;Data Source=orcl"), standard},
+        {QStringLiteral("Provider=OraOLEDB.Oracle;Data Source=orcl"), standard},
+        {QStringLiteral("Provider=MSDASQL.1;DSN=pos"), none},
+        {QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=POS.MDB"), none},
+        {QStringLiteral("Provider=SQLite3;Data Source=data/store.db"), standard},
+        {QStringLiteral("Provider=Brevix.Other;Data Source=x"), none},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.cs.toStdString());
+        resetGlobals();
+        gSqlSavepoint = QStringLiteral("left over");
+        gCNT = std::make_unique<Connection>();
+        gCNT->setConnectionString(r.cs);
+        basADODB_SetDBType();
+        EXPECT_EQ(gSqlSavepoint, r.savepoints[0]);
+        EXPECT_EQ(gSqlRollbackToSavepoint, r.savepoints[1]);
+    }
+    EXPECT_TRUE(prompts.boxes.empty());
 }
 
 }  // namespace

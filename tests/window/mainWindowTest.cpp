@@ -133,38 +133,44 @@ TEST_F(MainWindowTest, LoadFillsTheHeadAndStatusBands)
     EXPECT_TRUE(prompts.boxes.empty());
 }
 
-// Without a database the window still opens with empty lists, after the reports of the loads.
+// Without a database the window still opens with empty lists, after the reports of the loads:
+// a store file that is not there, or no connection string at all (whose data source reads as empty).
 TEST_F(MainWindowTest, StartWithoutADatabaseOpensWithEmptyLists)
 {
-    writeSettingsOnly({{QStringLiteral("GCNT"), QStringLiteral("Provider=SQLite;Data Source=no-such-folder/store.db")}});
-    connect();
-    ASSERT_TRUE(gCNT);
-    ASSERT_FALSE(gCNT->isOpen());
-    gOpDate = QStringLiteral("2024/01/02");
-    prompts.answerBox(MsgResult::OK).answerBox(MsgResult::OK).answerBox(MsgResult::OK);
+    for (const QString setting : {QStringLiteral("Provider=SQLite;Data Source=no-such-folder/store.db"), QString()}) {
+        SCOPED_TRACE(setting.toStdString());
+        prompts.boxes.clear();
+        writeSettingsOnly({{QStringLiteral("GCNT"), setting}});
+        connect();
+        ASSERT_TRUE(gCNT);
+        ASSERT_FALSE(gCNT->isOpen());
+        gOpDate = QStringLiteral("2024/01/02");
+        prompts.answerBox(MsgResult::OK).answerBox(MsgResult::OK).answerBox(MsgResult::OK);
 
-    fmBrevix& w = showWindow();
-    EXPECT_TRUE(w.isVisible());
-    const QStringList boxes = prompts.boxTexts();
-    ASSERT_EQ(boxes.size(), 2) << boxes.join(QStringLiteral("\n---\n")).toStdString();
-    EXPECT_TRUE(boxes[0].contains(QStringLiteral("LoadFG\r\npvSQL:Select RNo, CheckNo")));
-    EXPECT_TRUE(boxes[1].contains(QStringLiteral("fmBrevix_ShowCheck")));
-    EXPECT_EQ(w.fgList->rows(), 1);
-    EXPECT_EQ(w.txtOPDate->text(), QStringLiteral("2024/01/02"));
-    EXPECT_FALSE(w.tabPage->isTabEnabled(2));
+        fmBrevix& w = showWindow();
+        EXPECT_TRUE(w.isVisible());
+        const QStringList boxes = prompts.boxTexts();
+        ASSERT_EQ(boxes.size(), 2) << boxes.join(QStringLiteral("\n---\n")).toStdString();
+        EXPECT_TRUE(boxes[0].contains(QStringLiteral("LoadFG\r\npvSQL:Select RNo, CheckNo")));
+        EXPECT_TRUE(boxes[1].contains(QStringLiteral("fmBrevix_ShowCheck")));
+        EXPECT_EQ(w.fgList->rows(), 1);
+        EXPECT_EQ(w.txtOPDate->text(), QStringLiteral("2024/01/02"));
+        EXPECT_EQ(w.lblStatus->toolTip(), setting.isEmpty() ? QString() : QStringLiteral("no-such-folder/store.db"));
+        EXPECT_FALSE(w.tabPage->isTabEnabled(2));
 
-    // The order page reports its load the same way and stays empty.
-    w.tabPage->setCurrentIndex(1);
-    EXPECT_EQ(prompts.boxTexts().size(), 3);
-    EXPECT_TRUE(prompts.boxTexts().last().contains(QStringLiteral("pvSQL:Select RNo, TblName")));
-    EXPECT_EQ(w.fg1->rows(), 1);
+        // The order page reports its load the same way and stays empty.
+        w.tabPage->setCurrentIndex(1);
+        EXPECT_EQ(prompts.boxTexts().size(), 3);
+        EXPECT_TRUE(prompts.boxTexts().last().contains(QStringLiteral("pvSQL:Select RNo, TblName")));
+        EXPECT_EQ(w.fg1->rows(), 1);
+    }
 }
 
-// A connection whose data source can't be read ends the load handler before InitForm.
-TEST_F(MainWindowTest, LoadWithoutAConnectionStringEndsBeforeTheLists)
+// Without a connection object there is no data source to read: the load handler ends before
+// InitForm, and the window keeps the texts it was drawn with.
+TEST_F(MainWindowTest, LoadWithoutAConnectionEndsBeforeTheLists)
 {
-    writeSettingsOnly({});
-    connect();
+    gCNT.reset();
     gOpDate = QStringLiteral("2024/01/02");
     prompts.answerBox(MsgResult::OK);
 
