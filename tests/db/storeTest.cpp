@@ -280,11 +280,13 @@ TEST_P(StoreTest, TransactionsCommitAndRollBack)
 TEST_P(StoreTest, AFailedStatementIsRolledBackToTheProgramsSavepoint)
 {
     ASSERT_FALSE(gSqlSavepoint.isEmpty());
+    exec(QStringLiteral("CREATE TABLE Checked (n integer CHECK (n > 0))"));
     gCNT->beginTrans();
     insert(QStringLiteral("kept"), QStringLiteral("2024/01/02"));
     exec(gSqlSavepoint + QStringLiteral(" Step"));
     insert(QStringLiteral("undone"), QStringLiteral("2024/01/02"));
-    EXPECT_THROW(exec(QStringLiteral("UPDATE NoSuchTable SET x = 1")), RunError);
+    // A statement that fails as it runs (psqlODBC's own savepoint would have caught this one).
+    EXPECT_THROW(exec(QStringLiteral("INSERT INTO Checked VALUES (-1)")), RunError);
     if (sqlite()) EXPECT_NO_THROW(exec(QStringLiteral("SELECT 1")));
     else EXPECT_THROW(exec(QStringLiteral("SELECT 1")), RunError) << "the driver rolled back on its own";
     exec(gSqlRollbackToSavepoint + QStringLiteral(" Step"));
