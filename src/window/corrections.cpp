@@ -2,8 +2,8 @@
 // number reset, table order number change and next table order number reset.
 //
 // They share one course (CorrectionRun below): after the command has read the selected row and
-// checked what the user typed, its statements run in one transaction on gCNT. An optional
-// look-up first tests that the new number is free; then each change runs, and the audit record
+// checked what the user typed, its statements run in one transaction on gCNT. Its guards first
+// test what must hold (a new number is free); then each change runs, and the audit record
 // is written behind a savepoint in the same transaction, so that the correction and its record
 // commit together, or neither does. The first failure rolls everything back and is reported
 // under the command's name: no audit record, no reload, and nothing of it left in the status
@@ -24,17 +24,17 @@
 #include "controls/elasticPanel.h"
 #include "controls/flexGrid.h"
 #include "db/connection.h"
+#include "db/connectionString.h"
 #include "db/numbers.h"
 #include "db/statement.h"
 #include "db/tables.h"
 #include "messages/auditLog.h"
 #include "messages/statusLine.h"
+#include "messages/users.h"
 #include "platform/errorLog.h"
 #include "platform/programInfo.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
-#include "db/connectionString.h"
-#include "messages/users.h"
 #include "window/correctionJournal.h"
 
 #include <QDateTime>
@@ -157,7 +157,6 @@ Statement BillLookUp(const QString& billNo)
     return Statement(QStringLiteral("Select * from OCHECK ")).sql(QStringLiteral(" Where CheckNo = ")).text(billNo);
 }
 
-// pidFragment differs between the two order commands ("   AND OrderPID = ", "   AND OrderPID  = ").
 Statement OrderLookUp(const QVariant& day, const QString& pidFragment, const QString& orderPid)
 {
     return Statement(QStringLiteral("Select * from ORDERH "))
@@ -165,8 +164,6 @@ Statement OrderLookUp(const QVariant& day, const QString& pidFragment, const QSt
         .sql(pidFragment).text(orderPid);
 }
 
-// The rows of a bill, each table with the clause that finds them: the bill, its orders, its items
-// and its invoices.
 std::vector<Capture> BillRows(const QString& billNo)
 {
     const auto where = [&](const char* column) {
@@ -176,7 +173,6 @@ std::vector<Capture> BillRows(const QString& billNo)
             RowsOf(QStringLiteral("ORDERI"), where("RefCheckNo")), RowsOf(QStringLiteral("INVOICE"), where("CheckNo"))};
 }
 
-// The rows of a table order of the day: the order and its items.
 std::vector<Capture> OrderRows(const QVariant& day, const QString& orderPid)
 {
     const Statement where = Statement(QStringLiteral(" Where OrderDate = ")).date(day)
@@ -184,14 +180,12 @@ std::vector<Capture> OrderRows(const QVariant& day, const QString& orderPid)
     return {RowsOf(QStringLiteral("ORDERH"), where), RowsOf(QStringLiteral("ORDERI"), where)};
 }
 
-// The running-number row of a code and business day.
 std::vector<Capture> NumberRow(const QString& code, const QString& noBy)
 {
     return {RowsOf(QStringLiteral("xxNo"), Statement(QStringLiteral(" Where NoCode = ")).text(code)
                                                .sql(QStringLiteral(" And NoBy = ")).text(noBy))};
 }
 
-// Rows of table whose column holds value.
 qint64 CountRows(const QString& table, const QString& column, const QString& value)
 {
     Recordset rs = StoreConnection().execute(
