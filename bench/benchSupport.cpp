@@ -4,11 +4,11 @@
 #include "db/connection.h"
 #include "startup/storeConnection.h"
 #include "db/literals.h"
+#include "db/sqliteBackend.h"
 #include "window/fmBrevix.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSqlDriver>
 #include <QTableView>
 #include <QThread>
 
@@ -150,11 +150,7 @@ int SqliteTrace::callback(unsigned type, void* self, void* p, void* x)
 
 sqlite3* storeHandle()
 {
-    if (!gCNT || !gCNT->isOpen()) return nullptr;
-    const QSqlDriver* driver = gCNT->database().driver();
-    const QVariant handle = driver ? driver->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
+    return gCNT ? SqliteHandle(*gCNT) : nullptr;
 }
 
 sqlite3* openSqlite(const QString& path, bool readOnly)
@@ -291,6 +287,11 @@ void Report::target(const QString& name, double measured, double limit, const QS
     targets_.push_back({name, fmt(measured, 2) + unit, QStringLiteral("<= ") + fmt(limit, 2) + unit, measured <= limit});
 }
 
+void Report::figure(const QString& name, double measured, const QString& unit)
+{
+    targets_.push_back({name, fmt(measured, 2) + unit, QString(), true});
+}
+
 void Report::missing(const QString& name, const QString& why)
 {
     targets_.push_back({name, why, QString(), false});
@@ -301,7 +302,7 @@ void Report::printTargets() const
     std::printf("\n== Targets\n");
     for (const Target& t : targets_) {
         std::printf("  %-52s %12s  %-10s %s\n", qPrintable(t.name), qPrintable(t.measured), qPrintable(t.limit),
-                    t.limit.isEmpty() ? "not measured" : (t.met ? "met" : "MISSED"));
+                    t.limit.isEmpty() ? (t.met ? "reported" : "not measured") : (t.met ? "met" : "MISSED"));
     }
     std::fflush(stdout);
 }

@@ -122,6 +122,7 @@ public:
     void line(const QString& text);
     void note(const QString& text);
     void target(const QString& name, double measured, double limit, const QString& unit);
+    void figure(const QString& name, double measured, const QString& unit);   // reported, no limit
     void missing(const QString& name, const QString& why);
     void printTargets() const;
     int missed() const;

@@ -46,10 +46,11 @@ constexpr int kRelayDelayMs = 10;
 // ---- what a statement is -------------------------------------------------------------------
 
 // A statement's text in one form for comparing: lower case, blanks collapsed, every value (a
-// parameter marker, a quoted text, a number) written as "?".
+// parameter marker with any cast the driver gives it, "$1::timestamp" for a bound date, a quoted
+// text, a number) written as "?".
 QByteArray normalized(const QByteArray& sql)
 {
-    static const QRegularExpression marker(QStringLiteral("[$:]\\d+\\b"));
+    static const QRegularExpression marker(QStringLiteral("[$:]\\d+\\b(?:::[a-z_]+)?"));
     static const QRegularExpression quoted(QStringLiteral("'(?:[^']|'')*'"));
     static const QRegularExpression number(QStringLiteral("\\b\\d+\\b"));
     static const QRegularExpression blanks(QStringLiteral("\\s*([(),=])\\s*"));

@@ -10,6 +10,14 @@ jobs=${BREVIX_JOBS:-$(nproc)}
 
 echo "== packages"
 bash scripts/setup.sh
+# libpq only for the benchmark's server floor (the program does not use it): the build leaves
+# that floor out where it is missing.
+if ! dpkg-query -W -f='${Status}' libpq-dev 2>/dev/null | grep -q "install ok installed"; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get install -y -qq --no-install-recommends libpq-dev >/dev/null 2>&1 \
+    || { apt-get update -qq && apt-get install -y -qq --no-install-recommends libpq-dev; } \
+    || echo "bench: libpq-dev could not be installed; the libpq floor is left out"
+fi
 
 echo "== build ($build)"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -52,6 +52,10 @@ Driver=$lib/psqlodbca.so
 [FreeTDS]
 Description=FreeTDS for SQL Server
 Driver=$lib/libtdsodbc.so
+
+[MDBTools]
+Description=MDB Tools (reads Access files), its Unicode library
+Driver=$lib/libmdbodbcW.so
 INI
   : >"$work/odbc/odbc.ini"
   export ODBCSYSINI="$work/odbc"

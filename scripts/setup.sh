@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-odbc libgl-dev
   libsqlite3-dev sqlite3
-  unixodbc unixodbc-dev odbc-postgresql tdsodbc
+  unixodbc unixodbc-dev odbc-postgresql tdsodbc odbc-mdbtools
   postgresql
   googletest libgtest-dev
   clang libclang-rt-dev

@@ -1,11 +1,10 @@
 #pragma once
-// The data access layer: connection, result set and command over Qt SQL, with the connection
-// strings of the store's providers ("Provider=...;Data Source=...;..."). Every failure is thrown
-// as a RunError (the driver's native code as its number where numeric).
+// The data access layer: connection, result set and command, with the connection strings of the
+// store's providers ("Provider=...;Data Source=...;..."). A SQLite store is reached through the
+// SQLite C API, the servers through Qt SQL (backend.h). Every failure is thrown as a RunError
+// (the driver's native code as its number where numeric).
 #include "platform/runError.h"
 
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -13,6 +12,8 @@
 namespace brevix {
 
 class Statement;
+class ResultBackend;
+class ConnectionBackend;
 
 // Field type codes of the result set, as callers test them.
 enum FieldType : int {
@@ -30,13 +31,15 @@ enum FieldType : int {
 };
 
 // A forward-only result set, standing on its first row when a statement returns it.
-// Dates: on ODBC servers date, time and timestamp columns arrive as QDate / QTime / QDateTime and
-// their type codes follow (133, 134, 135). SQLite columns hold text; their declared type decides:
-// DATETIME and TIMESTAMP give 135, DATE 133, TIME 134, and field() turns such a column's text into
-// a QDateTime / QDate. An expression without a declared type (MAX(CheckDate)) is text (200).
+// Dates: on servers date, time and timestamp columns arrive as QDate / QTime / QDateTime and their
+// type codes follow (133, 134, 135); a date the driver cannot express (day 0) reads as NULL.
+// SQLite columns hold text; their declared type decides: DATETIME and TIMESTAMP give 135, DATE 133,
+// TIME 134, and field() turns such a column's text into a QDateTime / QDate. An expression without
+// a declared type (MAX(CheckDate)) takes the type of its first value (text: 200).
 // text() gives dates as "YYYY-MM-DD HH:MM:SS" (dates alone "YYYY-MM-DD"), the form the SQLite store
-// keeps, and SQLite's own text unchanged; it is the cheap path for reading many rows. On SQLite a
-// result set steps its statement itself and reads each value from the current row when asked.
+// keeps, and SQLite's own text unchanged. appendText() is the cheap path for reading many rows: it
+// reads the value from the current row straight into out. A result set whose connection closes is
+// at its end.
 class Recordset {
 public:
     Recordset();
@@ -59,9 +62,7 @@ public:
 
 private:
     friend class Connection;
-    friend struct NativeStatements;
-    struct Impl;
-    std::unique_ptr<Impl> d;
+    std::unique_ptr<ResultBackend> d;
 };
 
 class Connection {
@@ -73,6 +74,11 @@ public:
 
     void setConnectionTimeout(int seconds);
     void setCommandTimeout(int seconds);
+    // How long a statement on a SQLite store waits for a lock that another program holds (the
+    // tills): milliseconds, by default 1000 times the connection time-out. Takes effect at once
+    // on an open connection; the servers wait as their own settings say.
+    void setBusyTimeout(int ms);
+    int busyTimeout() const;
     void setConnectionString(const QString& cs);
     QString connectionString() const;
     // Opens with the connection string set (or the one given); throws when no connection results,
@@ -92,16 +98,20 @@ public:
     // Executes text with "?" placeholders and these values bound in order.
     Recordset executePrepared(const QString& sql, const QVariantList& values, long* affected = nullptr);
 
+    // The database product the open connection reaches: "SQLite", "PostgreSQL", "Microsoft SQL
+    // Server", "Oracle", "MySQL", "Sybase", "DB2"; empty when not open or the driver does not say.
+    QString product() const;
+
     bool supportsTransactions() const;
     void beginTrans();
     void commitTrans();
     void rollbackTrans();
 
-    QSqlDatabase database() const;                 // the underlying Qt connection (may be invalid)
     int connectionTimeout() const;
     int commandTimeout() const;
 
 private:
+    friend ConnectionBackend* BackendOf(const Connection& connection);
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -8,7 +8,6 @@
 #include "platform/profile.h"
 #include "platform/prompts.h"
 
-#include <QSqlDriver>
 
 namespace brevix {
 
@@ -43,17 +42,13 @@ void setSavepoints(Savepoints style, const Connection& connection)
 {
     if (style == Savepoints::OfServer) {
         // An ODBC source: those of the server its driver reports it reaches.
-        const QSqlDriver* driver = connection.database().driver();
-        switch (driver ? driver->dbmsType() : QSqlDriver::UnknownDbms) {
-        case QSqlDriver::MSSqlServer:
-        case QSqlDriver::Sybase: style = Savepoints::SqlServer; break;
-        case QSqlDriver::PostgreSQL:
-        case QSqlDriver::Oracle:
-        case QSqlDriver::MySqlServer:
-        case QSqlDriver::SQLite:
-        case QSqlDriver::DB2: style = Savepoints::Standard; break;
-        default: style = Savepoints::None; break;
-        }
+        const QString product = connection.product();
+        if (product == QLatin1String("Microsoft SQL Server") || product == QLatin1String("Sybase"))
+            style = Savepoints::SqlServer;
+        else if (product.isEmpty())
+            style = Savepoints::None;
+        else
+            style = Savepoints::Standard;   // PostgreSQL, Oracle, MySQL, DB2, SQLite
     }
     switch (style) {
     case Savepoints::Standard:

@@ -294,7 +294,7 @@ void expectOpenFails(const QString& cs, long number, const QStringList& named)
         c.open();
         ADD_FAILURE() << "opened";
     } catch (const RunError& e) {
-        EXPECT_EQ(e.number(), number);
+        EXPECT_EQ(e.number(), number) << e.description().toStdString();
         for (const QString& n : named) EXPECT_TRUE(e.description().contains(n)) << e.description().toStdString();
         EXPECT_FALSE(e.description().contains(QStringLiteral("S3cretPw"))) << e.description().toStdString();
     }
@@ -323,11 +323,12 @@ TEST(ConnectionString, MissingDriversAndBadStringsGiveClearErrors)
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QOCI")))
         expectOpenFails(QStringLiteral("Provider=MSDAORA;Data Source=orcl;User ID=u;Password=S3cretPw"),
                         kErrProviderNotFound, {QStringLiteral("MSDAORA"), QStringLiteral("QOCI")});
-    if (!OdbcDriverInstalled(QStringLiteral("MDBTools"))) {
-        folder.writeFile(QStringLiteral("POS.MDB"), QByteArray("\0\1\0\0Standard Jet DB\0", 20));
-        expectOpenFails(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=POS.MDB"), kErrProviderNotFound,
-                        {QStringLiteral("Microsoft.Jet.OLEDB.4.0"), QStringLiteral("MDBTools")});
-    }
+    // A Jet file that is no Access file: without MDB Tools the missing driver is named, with it
+    // the driver's refusal names the provider and the driver (MDB Tools says nothing of its own).
+    folder.writeFile(QStringLiteral("POS.MDB"), QByteArray("Standard Jet DB? no: a text file\r\n"));
+    expectOpenFails(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=POS.MDB"),
+                    OdbcDriverInstalled(QStringLiteral("MDBTools")) ? kErrUnspecified : kErrProviderNotFound,
+                    {QStringLiteral("Microsoft.Jet.OLEDB.4.0"), QStringLiteral("MDBTools")});
     if (!OdbcDriverInstalled(QStringLiteral("FreeTDS")))
         expectOpenFails(QStringLiteral("Provider=SQLOLEDB;Data Source=srv;Password=S3cretPw"), kErrProviderNotFound,
                         {QStringLiteral("SQLOLEDB"), QStringLiteral("FreeTDS")});

@@ -229,14 +229,13 @@ TEST_P(StoreTest, TextAppendedToARowIsTheValuesText)
 
 TEST_P(StoreTest, ClosingTheConnectionEndsTheResultSetsStillOpen)
 {
-    if (!sqlite()) GTEST_SKIP() << "SQLite result sets run on the file's handle itself";
     for (int n = 1; n <= 3; ++n) insert(QString::number(n), QStringLiteral("2024/01/02"), n);
     Recordset rs = gCNT->execute(QStringLiteral("SELECT CheckNo FROM OCHECK"));
     ASSERT_FALSE(rs.eof());
     gCNT.reset();
     EXPECT_TRUE(rs.eof());
     rs.close();
-    // Nothing holds the file any more: another connection writes at once.
+    // Nothing holds the rows any more: another connection writes at once.
     ASSERT_TRUE(ConnectADO(cs, gCNT));
     EXPECT_EQ(exec(QStringLiteral("UPDATE OCHECK SET SerNo = 0")), 3);
 }

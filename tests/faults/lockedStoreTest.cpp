@@ -193,6 +193,7 @@ TEST_P(LockedTooLong, ReportsOnceAndChangesNothing)
 {
     const Locked& c = GetParam();
     const StoreDump before = store.dump();
+    gCNT->setBusyTimeout(1000);   // the till outlasts any time-out; no need to wait the full one
     Till till(storeFile());
     ASSERT_TRUE(till.locked());
     store.script().allowUnscripted = true;   // the report gets OK

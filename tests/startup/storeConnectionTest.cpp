@@ -145,6 +145,7 @@ TEST_F(ConnectionStartTest, SQLiteStoreOpensAndSetsItsDialect)
     ASSERT_TRUE(basADODB_InitINIgCNT());
     EXPECT_TRUE(gCNT->isOpen());
     EXPECT_EQ(gCNT->connectionTimeout(), 10);
+    EXPECT_EQ(gCNT->busyTimeout(), 10000);   // a till's lock is waited for 10 seconds
     EXPECT_EQ(gCNT->commandTimeout(), 0);
     EXPECT_EQ(gSqlNow, QStringLiteral("datetime('now','localtime')"));
     EXPECT_EQ(gDBName, QStringLiteral("store.db"));

@@ -13,9 +13,9 @@
 #include "sampleStore.h"
 
 #include <QLineEdit>
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <sqlite3.h>
 #include <algorithm>
 #include <ostream>
@@ -368,30 +368,26 @@ StoreDump StoreWindow::dump()
     StoreDump out;
     for (const QString& table : sample::tableNames()) {
         TableDump t;
-        QSqlQuery q(gCNT->database());
-        q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("SELECT * FROM ") + table)) {
-            ADD_FAILURE() << "cannot dump " << table.toStdString();
-            continue;
-        }
-        const QSqlRecord record = q.record();
-        for (int i = 0; i < record.count(); ++i) t.columns << record.fieldName(i);
-        const bool audit = table.compare(QLatin1String("xxAPLOG"), Qt::CaseInsensitive) == 0;
-        while (q.next()) {
-            QStringList row;
-            for (int i = 0; i < record.count(); ++i) {
-                const QVariant v = q.value(i);
-                // The audit row's time stamp is the server's clock; it only has to be there.
-                if (audit && t.columns.at(i).compare(QLatin1String("FileDate"), Qt::CaseInsensitive) == 0)
-                    row << (v.isNull() ? QStringLiteral("<null>") : QStringLiteral("<stamped>"));
-                else if (v.isNull())
-                    row << QStringLiteral("<null>");
-                else if (v.typeId() == QMetaType::QDateTime)
-                    row << v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-                else
-                    row << v.toString();
+        try {
+            Recordset rs = gCNT->execute(QStringLiteral("SELECT * FROM ") + table);
+            for (int i = 0; i < rs.fieldCount(); ++i) t.columns << rs.fieldName(i);
+            const bool audit = table.compare(QLatin1String("xxAPLOG"), Qt::CaseInsensitive) == 0;
+            for (; !rs.eof(); rs.moveNext()) {
+                QStringList row;
+                for (int i = 0; i < rs.fieldCount(); ++i) {
+                    const bool null = rs.field(i).isNull();
+                    // The audit row's time stamp is the server's clock; it only has to be there.
+                    if (audit && t.columns.at(i).compare(QLatin1String("FileDate"), Qt::CaseInsensitive) == 0)
+                        row << (null ? QStringLiteral("<null>") : QStringLiteral("<stamped>"));
+                    else
+                        row << (null ? QStringLiteral("<null>") : rs.text(i));
+                }
+                t.rows << row;
             }
-            t.rows << row;
+            rs.close();
+        } catch (const RunError& e) {
+            ADD_FAILURE() << "cannot dump " << table.toStdString() << ": " << e.description().toStdString();
+            continue;
         }
         SortRows(t);
         out.insert(table, t);
@@ -402,14 +398,14 @@ StoreDump StoreWindow::dump()
 std::vector<AuditRow> StoreWindow::audit()
 {
     std::vector<AuditRow> out;
-    QSqlQuery q(gCNT->database());
-    if (!q.exec(QStringLiteral("SELECT UserID, LoginWS, ProgID, ActionID, LogMsg, FileDate FROM xxAPLOG"))) {
-        ADD_FAILURE() << "cannot read xxAPLOG";
-        return out;
+    try {
+        Recordset rs = gCNT->execute(QStringLiteral("SELECT UserID, LoginWS, ProgID, ActionID, LogMsg, FileDate FROM xxAPLOG"));
+        for (; !rs.eof(); rs.moveNext())
+            out.push_back({rs.text(0), rs.text(1), rs.text(2), rs.text(3), rs.text(4), !rs.field(5).isNull()});
+        rs.close();
+    } catch (const RunError& e) {
+        ADD_FAILURE() << "cannot read xxAPLOG: " << e.description().toStdString();
     }
-    while (q.next())
-        out.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                       q.value(4).toString(), !q.value(5).isNull()});
     return out;
 }
 

@@ -1,0 +1,77 @@
+#pragma once
+// What a database engine gives the data access layer (dataAccess.h): one open connection and its
+// result sets. One backend per kind of engine, each in its own file: SQLite on its C API
+// (sqliteBackend.cpp) and the servers on Qt SQL (serverBackend.cpp, reading ODBC result sets with
+// block fetch in odbcReader.cpp). Connection and Recordset check their arguments and state; a
+// backend only runs what it is given.
+#include "platform/runError.h"
+
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+namespace brevix {
+
+class Connection;
+struct DriverTarget;
+
+// One open result set, standing on a row or at its end. Indexes are checked by the caller, and
+// values are only asked for while there is a current row. The end flag and the number of fields
+// are plain members: the caller checks them for every value it reads.
+class ResultBackend {
+public:
+    virtual ~ResultBackend() = default;
+    bool eof() const { return eof_; }
+    int fieldCount() const { return count_; }
+    virtual QString fieldName(int index) const = 0;
+    virtual int fieldType(int index) const = 0;            // one of FieldType
+    virtual QVariant value(int index) const = 0;           // a typed null for NULL
+    virtual void appendText(int index, QString& out) const = 0;
+    virtual void moveNext() = 0;
+
+protected:
+    bool eof_ = true;
+    int count_ = 0;
+};
+
+struct BackendOptions {
+    int connectionTimeout = 0;   // seconds to reach the server; 0 for the driver's own
+    int busyTimeoutMs = 0;       // how long a statement waits for another connection's lock
+    QString secret;              // the password of the connection string, kept out of every error text
+};
+
+// One open connection. run() executes one statement: values, when given, are bound to its "?"
+// placeholders in order (strings, QDateTime for dates, typed nulls for NULL). A statement with
+// result columns gives its result set standing on its first row and *affected = -1; any other
+// gives null and the rows it changed in *affected.
+class ConnectionBackend {
+public:
+    virtual ~ConnectionBackend() = default;
+    virtual bool isOpen() const = 0;
+    virtual std::unique_ptr<ResultBackend> run(const QString& sql, const QVariantList* values, long* affected) = 0;
+    virtual bool supportsTransactions() const = 0;
+    virtual void beginTrans() = 0;
+    virtual void commitTrans() = 0;
+    virtual void rollbackTrans() = 0;
+    // A connection to a file database waits this long for a lock that another connection holds.
+    virtual void setBusyTimeout(int ms) = 0;
+    // The database product it reaches, as Connection::product() names it.
+    virtual QString product() const = 0;
+};
+
+// The backend a connection string leads to, opened; throws a RunError when no connection results.
+std::unique_ptr<ConnectionBackend> OpenBackend(const DriverTarget& target, const BackendOptions& options);
+std::unique_ptr<ConnectionBackend> OpenSqliteBackend(const DriverTarget& target, const BackendOptions& options);
+std::unique_ptr<ConnectionBackend> OpenServerBackend(const DriverTarget& target, const BackendOptions& options);
+
+// The backend behind an open connection (null when it is not open); for the backends' own
+// accessors (sqliteBackend.h).
+ConnectionBackend* BackendOf(const Connection& connection);
+
+// A failure's number and text, on one line, with every password taken out (the connection
+// string's own password as well, wherever the driver repeats it).
+RunError DatabaseError(long number, QString text, const QString& secret);
+
+[[noreturn]] void ThrowNoRow();
+
+}  // namespace brevix

@@ -1,0 +1,338 @@
+// SQLite stores, on the SQLite C API that the program links: the connection, its statements with
+// bound values, its transactions, and result sets that step their own statement.
+#include "db/sqliteBackend.h"
+
+#include "db/backend.h"
+#include "db/connectionString.h"
+#include "db/dataAccess.h"
+#include "platform/businessDates.h"
+
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QStringDecoder>
+#include <charconv>
+#include <set>
+#include <sqlite3.h>
+#include <vector>
+
+namespace brevix {
+
+namespace {
+
+const QString kStoreDateTime = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+RunError sqliteError(int rc, sqlite3* db, const QString& secret)
+{
+    return DatabaseError(rc != SQLITE_OK ? rc : kErrUnspecified, QString::fromUtf8(sqlite3_errmsg(db)), secret);
+}
+
+// Appends UTF-8 text to out, decoded straight into out's buffer.
+void appendUtf8(QString& out, const char* text, int bytes)
+{
+    int i = 0;
+    while (i < bytes && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+    if (i == bytes) {
+        out.append(QLatin1String(text, bytes));
+        return;
+    }
+    const qsizetype start = out.size();
+    out.resize(start + bytes);   // never fewer UTF-8 bytes than UTF-16 units
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QChar* end = decoder.appendToBuffer(out.data() + start, QByteArrayView(text, bytes));
+    out.truncate(end - out.constData());
+}
+
+// Binds value to parameter index (from 1). A date is written in the form the store keeps dates
+// in ("YYYY-MM-DD HH:MM:SS"), so that it compares with them as text.
+int bindValue(sqlite3_stmt* stmt, int index, const QVariant& value)
+{
+    if (value.isNull()) return sqlite3_bind_null(stmt, index);
+    QString text;
+    switch (value.userType()) {
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        return sqlite3_bind_blob(stmt, index, bytes.constData(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool: return sqlite3_bind_int(stmt, index, value.toInt());
+    case QMetaType::Double: return sqlite3_bind_double(stmt, index, value.toDouble());
+    case QMetaType::UInt:
+    case QMetaType::LongLong: return sqlite3_bind_int64(stmt, index, value.toLongLong());
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        text = dt.toString(kStoreDateTime);
+        if (dt.time().msec() != 0) text += dt.toString(QStringLiteral(".zzz"));
+        break;
+    }
+    case QMetaType::QDate: text = value.toDate().toString(QStringLiteral("yyyy-MM-dd")); break;
+    case QMetaType::QTime: text = value.toTime().toString(QStringLiteral("hh:mm:ss.zzz")); break;
+    default: text = value.toString(); break;
+    }
+    const QByteArray utf8 = text.toUtf8();
+    return sqlite3_bind_text(stmt, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+}
+
+// Type code of a column from its declared type; -1 when it has none (an expression).
+int declaredType(const char* declared)
+{
+    if (!declared || !*declared) return -1;
+    const QByteArray t = QByteArray(declared).trimmed().toUpper();
+    if (t.startsWith("DATETIME") || t.startsWith("TIMESTAMP")) return adDBTimeStamp;
+    if (t.startsWith("DATE")) return adDBDate;
+    if (t.startsWith("TIME")) return adDBTime;
+    if (t.contains("BIGINT") || t.contains("INT8")) return adBigInt;
+    if (t.contains("INT")) return adInteger;
+    if (t.contains("BOOL") || t == "BIT") return adBoolean;
+    if (t.contains("CHAR") || t.contains("TEXT") || t.contains("CLOB")) return adVarChar;
+    if (t.contains("BLOB") || t.contains("BINARY")) return adVarBinary;
+    if (t.contains("REAL") || t.contains("FLOA") || t.contains("DOUB")) return adDouble;
+    if (t.contains("NUM") || t.contains("DEC") || t.contains("MONEY")) return adNumeric;
+    return adVarChar;
+}
+
+// Type code of an expression column from the kind of its value.
+int valueType(int type)
+{
+    switch (type) {
+    case SQLITE_INTEGER: return adInteger;
+    case SQLITE_FLOAT: return adNumeric;
+    case SQLITE_BLOB: return adVarBinary;
+    default: return adVarChar;
+    }
+}
+
+class SqliteResult;
+
+// The result sets still open on a connection, so that it can finalize their statements before it
+// closes (a statement left open would keep the file locked and the handle alive).
+struct OpenResults {
+    std::set<SqliteResult*> open;
+};
+
+class SqliteResult final : public ResultBackend {
+public:
+    // Takes over a prepared and bound statement with result columns, and steps to its first row.
+    SqliteResult(sqlite3_stmt* stmt, std::shared_ptr<OpenResults> owner, const QString& secret)
+        : stmt_(stmt), owner_(std::move(owner)), secret_(secret)
+    {
+        count_ = sqlite3_column_count(stmt);
+        owner_->open.insert(this);
+        names_.reserve(count_);
+        for (int i = 0; i < count_; ++i) names_ << QString::fromUtf8(sqlite3_column_name(stmt_, i));
+        try {
+            step();
+        } catch (...) {
+            release();
+            throw;
+        }
+        // SQLite columns carry no type of their own; the declared type of the column says whether
+        // it holds dates. Expressions take the type of their first value.
+        types_.resize(static_cast<size_t>(count_));
+        for (int i = 0; i < count_; ++i) {
+            const int declared = declaredType(sqlite3_column_decltype(stmt_, i));
+            types_[static_cast<size_t>(i)] =
+                declared >= 0 ? declared : (eof_ ? adVarChar : valueType(sqlite3_column_type(stmt_, i)));
+        }
+    }
+    ~SqliteResult() override { release(); }
+    SqliteResult(const SqliteResult&) = delete;
+    SqliteResult& operator=(const SqliteResult&) = delete;
+
+    // Finalizes the statement (the set closes, or its connection does).
+    void release()
+    {
+        if (!stmt_) return;
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+        eof_ = true;
+        owner_->open.erase(this);
+    }
+
+    QString fieldName(int index) const override { return names_.at(index); }
+    int fieldType(int index) const override { return types_[static_cast<size_t>(index)]; }
+
+    QVariant value(int index) const override
+    {
+        switch (sqlite3_column_type(stmt_, index)) {
+        case SQLITE_INTEGER: return QVariant(static_cast<qlonglong>(sqlite3_column_int64(stmt_, index)));
+        case SQLITE_FLOAT: return QVariant(sqlite3_column_double(stmt_, index));
+        case SQLITE_NULL: return QVariant(QMetaType::fromType<QString>());
+        case SQLITE_BLOB: {
+            const void* data = sqlite3_column_blob(stmt_, index);
+            return QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(stmt_, index));
+        }
+        default: break;
+        }
+        const auto* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
+        const QString text = QString::fromUtf8(utf8, sqlite3_column_bytes(stmt_, index));
+        const int type = fieldType(index);
+        if (type == adDBTimeStamp || type == adDBDate) {
+            QDateTime dt;
+            if (ReadsAsDate(text, &dt)) return type == adDBDate ? QVariant(dt.date()) : QVariant(dt);
+        }
+        return text;
+    }
+
+    void appendText(int index, QString& out) const override
+    {
+        switch (sqlite3_column_type(stmt_, index)) {
+        case SQLITE_NULL: return;
+        case SQLITE_INTEGER: {
+            char digits[24];
+            const char* end = std::to_chars(digits, digits + sizeof digits,
+                                            static_cast<long long>(sqlite3_column_int64(stmt_, index))).ptr;
+            out.append(QLatin1String(digits, end - digits));
+            return;
+        }
+        case SQLITE_FLOAT:
+            out += QString::number(sqlite3_column_double(stmt_, index), 'g', QLocale::FloatingPointShortest);
+            return;
+        case SQLITE_BLOB:
+            appendUtf8(out, static_cast<const char*>(sqlite3_column_blob(stmt_, index)), sqlite3_column_bytes(stmt_, index));
+            return;
+        default:
+            appendUtf8(out, reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index)),
+                       sqlite3_column_bytes(stmt_, index));
+            return;
+        }
+    }
+
+    void moveNext() override { step(); }
+
+private:
+    void step()
+    {
+        if (!stmt_) {
+            eof_ = true;
+            return;
+        }
+        const int rc = sqlite3_step(stmt_);
+        eof_ = rc != SQLITE_ROW;
+        if (rc == SQLITE_ROW) return;
+        if (rc != SQLITE_DONE) throw sqliteError(rc, sqlite3_db_handle(stmt_), secret_);
+        sqlite3_reset(stmt_);   // ends the read at once: no lock is held until the set closes
+    }
+
+    sqlite3_stmt* stmt_;
+    std::shared_ptr<OpenResults> owner_;
+    QString secret_;
+    QStringList names_;
+    std::vector<int> types_;
+};
+
+class SqliteConnection final : public ConnectionBackend {
+public:
+    SqliteConnection(sqlite3* db, const QString& secret) : db_(db), secret_(secret) {}
+    ~SqliteConnection() override
+    {
+        for (SqliteResult* result : std::set<SqliteResult*>(results_->open)) result->release();
+        sqlite3_close(db_);
+    }
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    sqlite3* handle() const { return db_; }
+
+    bool isOpen() const override { return db_ != nullptr; }
+
+    std::unique_ptr<ResultBackend> run(const QString& sql, const QVariantList* values, long* affected) override
+    {
+        const QByteArray text = sql.toUtf8();
+        sqlite3_stmt* stmt = nullptr;
+        const char* tail = nullptr;
+        const int rc = sqlite3_prepare_v2(db_, text.constData(), static_cast<int>(text.size()), &stmt, &tail);
+        if (rc != SQLITE_OK) {
+            const RunError e = sqliteError(rc, db_, secret_);
+            sqlite3_finalize(stmt);
+            throw e;
+        }
+        if (tail && !QByteArrayView(tail, text.constData() + text.size() - tail).trimmed().isEmpty()) {
+            sqlite3_finalize(stmt);
+            throw DatabaseError(SQLITE_MISUSE, QStringLiteral("Unable to execute multiple statements at a time"), secret_);
+        }
+        if (!stmt) {   // nothing but blanks or a comment
+            if (affected) *affected = 0;
+            return nullptr;
+        }
+        if (values) bind(stmt, *values);
+        if (sqlite3_column_count(stmt) > 0) {
+            if (affected) *affected = -1;
+            return std::make_unique<SqliteResult>(stmt, results_, secret_);
+        }
+        const sqlite3_int64 before = sqlite3_total_changes64(db_);
+        const int done = sqlite3_step(stmt);
+        if (done != SQLITE_DONE && done != SQLITE_ROW) {
+            const RunError e = sqliteError(done, db_, secret_);
+            sqlite3_finalize(stmt);
+            throw e;
+        }
+        sqlite3_finalize(stmt);
+        // sqlite3_changes() keeps the count of the last INSERT, UPDATE or DELETE; a statement
+        // that changed nothing (a CREATE, say) changed no rows.
+        if (affected) *affected = sqlite3_total_changes64(db_) == before ? 0 : static_cast<long>(sqlite3_changes64(db_));
+        return nullptr;
+    }
+
+    bool supportsTransactions() const override { return true; }
+    QString product() const override { return QStringLiteral("SQLite"); }
+
+    void beginTrans() override
+    {
+        // The write lock is taken at the start, waiting through the busy time-out while a till
+        // holds it. A transaction that reads first and then writes would not wait: SQLite refuses
+        // the write at once while another connection holds the write lock.
+        run(QStringLiteral("BEGIN IMMEDIATE"), nullptr, nullptr);
+    }
+    void commitTrans() override { run(QStringLiteral("COMMIT"), nullptr, nullptr); }
+    void rollbackTrans() override { run(QStringLiteral("ROLLBACK"), nullptr, nullptr); }
+
+    void setBusyTimeout(int ms) override { sqlite3_busy_timeout(db_, ms); }
+
+private:
+    void bind(sqlite3_stmt* stmt, const QVariantList& values)
+    {
+        if (sqlite3_bind_parameter_count(stmt) != values.size()) {
+            sqlite3_finalize(stmt);
+            throw DatabaseError(kErrUnspecified, QStringLiteral("Parameter count mismatch"), secret_);
+        }
+        for (int i = 0; i < values.size(); ++i) {
+            const int bound = bindValue(stmt, i + 1, values.at(i));
+            if (bound != SQLITE_OK) {
+                const RunError e = sqliteError(bound, db_, secret_);
+                sqlite3_finalize(stmt);
+                throw e;
+            }
+        }
+    }
+
+    sqlite3* db_;
+    QString secret_;
+    std::shared_ptr<OpenResults> results_ = std::make_shared<OpenResults>();
+};
+
+}  // namespace
+
+std::unique_ptr<ConnectionBackend> OpenSqliteBackend(const DriverTarget& target, const BackendOptions& options)
+{
+    // Read and write an existing file; a missing one is an error, never a new empty store. A
+    // connection is used by one thread at a time, so SQLite need not lock around every call.
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(target.databaseName.toUtf8().constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString why = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(db);
+        throw DatabaseError(rc, QStringLiteral("%1: %2").arg(why, target.databaseName), options.secret);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, options.busyTimeoutMs);
+    return std::make_unique<SqliteConnection>(db, options.secret);
+}
+
+sqlite3* SqliteHandle(const Connection& connection)
+{
+    const auto* sqlite = dynamic_cast<const SqliteConnection*>(BackendOf(connection));
+    return sqlite ? sqlite->handle() : nullptr;
+}
+
+}  // namespace brevix

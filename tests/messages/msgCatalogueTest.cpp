@@ -1,0 +1,85 @@
+// The message catalogue opens without a word whether it is a genuine Access file (read through the
+// MDB Tools ODBC driver) or the SQLite file the sample program folder carries, under the name the
+// KVMSG setting gives or the default one.
+#include "messages/msgCatalogue.h"
+
+#include "db/connectionString.h"
+#include "platform/errorLog.h"
+#include "platform/profile.h"
+#include "sampleStore.h"
+#include "support/programFolder.h"
+#include "support/savedGlobals.h"
+#include "support/scriptedPrompts.h"
+
+#include <QFile>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace brevix {
+namespace {
+
+struct Catalogue {
+    std::string name;
+    QString setting;                                // KVMSG, empty for none
+    QString file;                                   // the file the catalogue lies in
+    std::function<void(const QString& path)> write;
+};
+
+void PrintTo(const Catalogue& c, std::ostream* os) { *os << c.name; }
+
+void CopyGenuineAccessFile(const QString& path)
+{
+    ASSERT_TRUE(QFile::copy(QStringLiteral(BREVIX_TEST_DATA "/jet/DateTest.mdb"), path));
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+}
+
+const std::vector<Catalogue> kCatalogues = {
+    {"AccessFileNamedBySetting", QStringLiteral("Catalogue.mdb"), QStringLiteral("Catalogue.mdb"), CopyGenuineAccessFile},
+    {"AccessFileByDefaultName", QString(), QStringLiteral("KVMSG.MDB"), CopyGenuineAccessFile},
+    {"SqliteFile", QStringLiteral("MSG.DB"), QStringLiteral("MSG.DB"), [](const QString& path) { sample::writeCatalogue(path); }},
+};
+
+class MsgCatalogue : public ::testing::TestWithParam<Catalogue> {
+protected:
+    void TearDown() override
+    {
+        gMsgRst.reset();
+        gMsgCmd.reset();
+        gMsgConn.reset();
+    }
+
+    test::SavedGlobals saved;
+    test::TempProgramFolder folder;
+    test::ScriptedPrompts prompts;
+};
+
+TEST_P(MsgCatalogue, OpensWithNoReport)
+{
+    const Catalogue& c = GetParam();
+    ASSERT_TRUE(OdbcDriverInstalled(QStringLiteral("MDBTools")))
+        << "the MDB Tools ODBC driver is not installed (scripts/setup.sh installs odbc-mdbtools)";
+    QMap<QString, QString> param;
+    if (!c.setting.isEmpty()) param.insert(QStringLiteral("KVMSG"), c.setting);
+    folder.writeIni(param);
+    gIniFile = folder.iniPath();
+    gErrFile = folder.file(QStringLiteral("brevix.ERR"));
+    c.write(folder.file(c.file));
+    if (HasFatalFailure()) return;
+
+    EXPECT_TRUE(InitMsgDB());
+
+    EXPECT_TRUE(prompts.boxTexts().isEmpty()) << prompts.boxTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(QFile::exists(gErrFile)) << folder.readFile(QStringLiteral("brevix.ERR")).toStdString();
+    ASSERT_TRUE(gMsgConn);
+    EXPECT_TRUE(gMsgConn->isOpen());
+    ASSERT_TRUE(gMsgCmd);
+    EXPECT_EQ(gMsgCmd->activeConnection(), gMsgConn.get());
+    EXPECT_EQ(gMsgCmd->commandText(), QStringLiteral("Select * From Msg Where MsgID = ?"));
+    EXPECT_TRUE(gMsgRst);
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogues, MsgCatalogue, ::testing::ValuesIn(kCatalogues),
+                         [](const ::testing::TestParamInfo<Catalogue>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace brevix
