@@ -18,6 +18,7 @@
 #include "controls/indexTab.h"
 #include "db/connection.h"
 #include "sampleStore.h"
+#include "window/correctionJournal.h"
 #include "window/fmBrevix.h"
 
 #include <QCoreApplication>
@@ -42,7 +43,8 @@ struct Run {
     double ms = 0;          // the command, end to end
     double dbMs = 0;        // its own statements, through the audit record
     double syncMs = 0;      // of which the two durable writes: the commit and the audit record
-    double floorMs = 0;     // every statement replayed raw
+    double floorMs = 0;     // every statement replayed raw, the journal's too
+    double journalMs = 0;   // the correction journal's statements
     double tillMs = -1;     // the till's longest write meanwhile (a run beside the till)
     std::vector<TracedStatement> statements;
 };
@@ -144,8 +146,9 @@ private:
 
 class CommandBench {
 public:
-    CommandBench(sqlite3* floorDb, BenchPrompts& prompts, Report& report, Till* till = nullptr)
-        : floorDb_(floorDb), prompts_(prompts), report_(report), trace_(storeHandle()), till_(till)
+    CommandBench(sqlite3* floorDb, sqlite3* journalFloorDb, BenchPrompts& prompts, Report& report, Till* till = nullptr)
+        : floorDb_(floorDb), journalFloorDb_(journalFloorDb), prompts_(prompts), report_(report), trace_(storeHandle()),
+          journalTrace_(OpenJournal().handle()), till_(till)
     {
     }
 
@@ -159,11 +162,13 @@ public:
         QCoreApplication::processEvents();
         Run r;
         trace_.start();
+        journalTrace_.start();
         const double t0 = nowMs();
         click();
         const double t1 = nowMs();
         r.ms = t1 - t0;
         r.statements = trace_.stop();
+        const std::vector<TracedStatement> journal = journalTrace_.stop();
         if (till_) r.tillMs = till_->longestDuring(t0, t1);
         if (!prompts_.boxes.isEmpty()) {
             ++refusals_;
@@ -186,7 +191,9 @@ public:
             r.dbMs += s.ms;
             if (s.sql == "COMMIT" || (i == audit && (commit == r.statements.size() || audit > commit))) r.syncMs += s.ms;
         }
-        r.floorMs = replayRaw(floorDb_, r.statements);
+        for (const TracedStatement& s : journal) r.journalMs += s.ms;
+        // The floor: the store's statements, and the journal's on a journal of its own.
+        r.floorMs = replayRaw(floorDb_, r.statements) + replayRaw(journalFloorDb_, journal);
         for (const TracedStatement& s : r.statements) shapes_.emplace(statementShape(s.sql), s.sql);
         return r;
     }
@@ -196,9 +203,11 @@ public:
 
 private:
     sqlite3* floorDb_;
+    sqlite3* journalFloorDb_;
     BenchPrompts& prompts_;
     Report& report_;
     SqliteTrace trace_;
+    SqliteTrace journalTrace_;
     Till* till_;
     std::map<QByteArray, QByteArray> shapes_;   // shape -> one statement of that shape
     int refusals_ = 0;
@@ -264,26 +273,28 @@ std::vector<Command> runCommands(fmBrevix& w, CommandBench& bench, const BenchOp
 }
 
 const QString kCommandColumns =
-    QStringLiteral("  command                 command ms  floor ms  ratio   db ms  of it sync ms  statements");
+    QStringLiteral("  command                 command ms  floor ms  ratio   db ms  of it sync ms  journal ms  statements");
 
 void printCommands(Report& report, const std::vector<Command>& commands, bool targets)
 {
     for (const Command& c : commands) {
-        std::vector<double> ms, floor, db, sync;
+        std::vector<double> ms, floor, db, sync, journal;
         for (const Run& r : c.runs) {
             ms.push_back(r.ms);
             floor.push_back(r.floorMs);
             db.push_back(r.dbMs);
             sync.push_back(r.syncMs);
+            journal.push_back(r.journalMs);
         }
         const double ratio = median(ms) / median(floor);
-        report.line(QStringLiteral("  %1 %2 %3 %4 %5 %6 %7")
+        report.line(QStringLiteral("  %1 %2 %3 %4 %5 %6 %7 %8")
                         .arg(c.name, -22)
                         .arg(fmt(median(ms), 2), 11)
                         .arg(fmt(median(floor), 2), 9)
                         .arg(fmt(ratio, 2), 6)
                         .arg(fmt(median(db), 2), 7)
                         .arg(fmt(median(sync), 2), 14)
+                        .arg(fmt(median(journal), 2), 11)
                         .arg(c.runs.empty() ? 0 : static_cast<int>(c.runs.front().statements.size()), 11));
         if (!targets) continue;
         report.target(c.name + QStringLiteral(", x floor"), ratio, 1.5, QStringLiteral("x"));
@@ -333,7 +344,8 @@ void runCorrections(Report& report, const BenchOptions& options)
 {
     const int perDay = (options.correctionBills + options.correctionDays - 1) / options.correctionDays;
     report.section(QStringLiteral("Corrections on a store of %1 bills over %2 days (%3 a day), through the window's "
-                                  "commands; floor: the same statements replayed raw (SQLite C API) on a copy")
+                                  "commands; floor: the same statements replayed raw (SQLite C API) on a copy, and "
+                                  "the correction journal's on a journal of its own")
                        .arg(thousands(static_cast<long long>(perDay) * options.correctionDays))
                        .arg(options.correctionDays)
                        .arg(thousands(perDay)),
@@ -348,6 +360,12 @@ void runCorrections(Report& report, const BenchOptions& options)
     const sample::StoreSummary built = sample::createStore(spec);
     QFile::remove(floorPath);
     if (!QFile::copy(path, floorPath)) throw std::runtime_error("cannot copy the store");
+    // The journal's floor: a journal file of the same make (write-ahead log, synced commits).
+    const QString journalFloorPath = QDir(options.work).filePath(QStringLiteral("journal-floor.JNL"));
+    QFile::remove(journalFloorPath);
+    { CorrectionJournal made(journalFloorPath); }
+    sqlite3* journalFloorDb = openSqlite(journalFloorPath, false);
+    sqlite3_exec(journalFloorDb, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
 
     std::map<QByteArray, QByteArray> seen;
     int refusals = 0;
@@ -369,7 +387,7 @@ void runCorrections(Report& report, const BenchOptions& options)
             options.prompts->realPauses = true;
         }
         {
-            CommandBench bench(floorDb, *options.prompts, report, till.get());
+            CommandBench bench(floorDb, journalFloorDb, *options.prompts, report, till.get());
             const std::vector<Command> commands =
                 runCommands(*window, bench, options, perDay, passNo * options.correctionRuns);
             if (pass == Pass::Plain) printCommands(report, commands, true);
@@ -389,9 +407,12 @@ void runCorrections(Report& report, const BenchOptions& options)
         gCNT.reset();
         ++passNo;
     }
+    sqlite3_close(journalFloorDb);
     report.note(QStringLiteral("(%1 runs each on different rows, medians; db ms: the command's own statements up to and "
                                "including its audit record and its commit, as its connection ran them; sync ms: the "
-                               "durable writes to disk among them, the commit and an audit record written after it)")
+                               "durable writes to disk among them, the commit and an audit record written after it; "
+                               "journal ms: the correction journal's statements, its entry written durably before the "
+                               "commit and marked done after)")
                     .arg(options.correctionRuns));
     report.note(QStringLiteral("(store: %1 rows in all, built in %2 s)")
                     .arg(thousands(built.bills + built.orders + built.items + built.invoices + built.numbers))

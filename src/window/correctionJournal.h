@@ -67,6 +67,8 @@ public:
     std::optional<JournalEntry> entry(qint64 id);
 
     QString file() const { return file_; }
+    // The SQLite connection of the journal, for the benchmark's statement trace.
+    sqlite3* handle() const { return db_; }
 
 private:
     void exec(const char* sql);
