@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTableView>
+#include <QThread>
 
 #include <algorithm>
 #include <chrono>
@@ -80,6 +81,12 @@ QString BenchPrompts::inputBox(const QString&, const QString&, const QString&, b
     QString answer = typed.front();
     typed.pop_front();
     return answer;
+}
+
+void BenchPrompts::sleep(int ms)
+{
+    if (realPauses) QThread::msleep(static_cast<unsigned long>(ms));
+    else skippedSleepMs += ms;
 }
 
 // ---- SQLite statements -------------------------------------------------------------------------

@@ -41,8 +41,9 @@ private:
 };
 
 // ---- prompts -----------------------------------------------------------------------------------
-// Yes to every question, OK to every notice, typed answers from a queue, no beeps, no pauses.
-// Every box is recorded so that a refusal or an error report shows up in the figures.
+// Yes to every question, OK to every notice, typed answers from a queue, no beeps, no pauses (or,
+// with realPauses, the pauses of the status line as the user sees them). Every box is recorded so
+// that a refusal or an error report shows up in the figures.
 class BenchPrompts final : public Prompts {
 public:
     MsgResult messageBox(const QString& text, const QString& caption, MsgIcon icon, MsgButtons buttons) override;
@@ -50,13 +51,14 @@ public:
     void beep() override { ++beeps; }
     QString openFileDialog(const QString&, const QString&) override { return {}; }
     QDateTime now() override { return QDateTime::currentDateTime(); }
-    void sleep(int ms) override { skippedSleepMs += ms; }
+    void sleep(int ms) override;
     void endProcess(int) override {}
 
     std::deque<QString> typed;               // answers of the next input boxes
     QStringList boxes;                       // texts of the boxes shown other than Yes/No questions
     int beeps = 0;
     long skippedSleepMs = 0;
+    bool realPauses = false;
 };
 
 // ---- SQLite statements -------------------------------------------------------------------------

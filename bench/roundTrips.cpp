@@ -63,7 +63,8 @@ QByteArray normalized(const QByteArray& sql)
 }
 
 // The statements the program's steps send, as their fragments join (values as "?"). The audit
-// record ends in the dialect's expression for the time, so it is matched by its beginning.
+// record ends in the dialect's expression for the time, so it is matched by its beginning. Each
+// correction also reads whole the rows it is about to change, for the correction journal.
 const char* const kNamedStatements[] = {
     // store parameters
     "Select *  from xxPARAM WHERE ParamID = ?",
@@ -74,6 +75,18 @@ const char* const kNamedStatements[] = {
     "Select NoNext From xxNo Where NoCode = 'CK'   And NoBy = ?",
     "Select RNo, TblName, OrderPID, CheckNo, AreaNo, TblNo, OrderAmt  From ORDERH  Where OrderDate = ? "
     "Order BY AreaNo, TblName ",
+    // bill deletion: what goes with the bill, counted for the question
+    "Select COUNT(*) From ORDERH Where CheckNo = ?",
+    "Select COUNT(*) From ORDERI Where RefCheckNo = ?",
+    "Select COUNT(*) From INVOICE Where CheckNo = ?",
+    // the rows a correction saves to the journal
+    "SELECT * FROM OCHECK Where CheckNo = ?",
+    "SELECT * FROM ORDERH Where CheckNo = ?",
+    "SELECT * FROM ORDERI Where RefCheckNo = ?",
+    "SELECT * FROM INVOICE Where CheckNo = ?",
+    "SELECT * FROM xxNo Where NoCode = ? And NoBy = ?",
+    "SELECT * FROM ORDERH Where OrderDate = ?   AND OrderPID = ?",
+    "SELECT * FROM ORDERI Where OrderDate = ?   AND OrderPID = ?",
     // bill deletion
     " Delete From  ORDERH  Where CheckNo = ?",
     " Delete From  ORDERI  Where RefCheckNo = ?",

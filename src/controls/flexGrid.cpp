@@ -337,6 +337,11 @@ void FlexGrid::addItem(const QString& tabbedCells)
     model_->appendRow(tabbedCells);
 }
 
+void FlexGrid::addRow(const FlexGridRow& row)
+{
+    model_->appendCells(row.text_, row.ends_.data(), static_cast<int>(row.ends_.size()));
+}
+
 void FlexGrid::clear()
 {
     model_->clearCells();
@@ -442,10 +447,12 @@ qreal FlexGrid::widestCell(int col, const QFontMetricsF& metrics, std::vector<qr
     // makes wider than its characters. Texts with characters outside the basic plane are always
     // measured. Widths stay fractional: rounded per character or per text they come out short.
     constexpr size_t kMeasured = 32;
+    // Texts are measured as the view shows them: control characters as their pictures.
     auto estimate = [&](QStringView text) -> qreal {
         qreal width = 0;
-        for (const QChar ch : text) {
-            if (ch.isSurrogate()) return -1;
+        for (const QChar stored : text) {
+            if (stored.isSurrogate()) return -1;
+            const QChar ch = FlexGridModel::displayChar(stored);
             qreal& known = advances[ch.unicode()];
             if (known < 0) known = metrics.horizontalAdvance(ch);
             width += known;
@@ -453,7 +460,10 @@ qreal FlexGrid::widestCell(int col, const QFontMetricsF& metrics, std::vector<qr
         return width;
     };
     auto measure = [&](QStringView text) {
-        return metrics.horizontalAdvance(QString::fromRawData(text.data(), text.size()));  // no copy
+        const bool asStored = std::none_of(text.begin(), text.end(),
+                                           [](QChar ch) { return FlexGridModel::displayChar(ch) != ch; });
+        if (asStored) return metrics.horizontalAdvance(QString::fromRawData(text.data(), text.size()));  // no copy
+        return metrics.horizontalAdvance(FlexGridModel::displayText(text));
     };
     struct Candidate {
         qreal estimate;

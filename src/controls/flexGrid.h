@@ -29,6 +29,30 @@ namespace brevix {
 
 class FlexGridModel;
 
+// One row for FlexGrid::addRow, built cell by cell: each cell's text appended to text() whole,
+// whatever it holds (tabs and line breaks included), then endCell(). Kept from row to row it keeps
+// its capacity, so building a row allocates nothing.
+class FlexGridRow {
+public:
+    QString& text() { return text_; }
+    void endCell()
+    {
+        ends_.push_back(static_cast<quint32>(text_.size()));
+        text_ += QLatin1Char('\t');   // the separator the grid skips; any character would do
+    }
+    void clear()
+    {
+        text_.resize(0);
+        ends_.clear();
+    }
+    void reserve(qsizetype characters) { text_.reserve(characters); }
+
+private:
+    friend class FlexGrid;
+    QString text_;
+    std::vector<quint32> ends_;
+};
+
 class FlexGrid : public QWidget {
     Q_OBJECT
 public:
@@ -69,6 +93,9 @@ public:
     // Appends one row, cells separated by tab characters, filled from column 0. A final tab adds
     // nothing; cells beyond the last column are dropped; missing cells stay empty.
     void addItem(const QString& tabbedCells);
+    // Appends one row whose cells are the texts of row exactly, filled from column 0; cells beyond
+    // the last column are dropped, missing cells stay empty.
+    void addRow(const FlexGridRow& row);
     // Every cell empty, header included; rows, columns and layout stay.
     void clear();
 

@@ -39,16 +39,53 @@ void FlexGridModel::pushRow(const QString& text)
     }
 }
 
+void FlexGridModel::pushCells(QStringView text, const quint32* given, int count)
+{
+    text_.emplace_back(text.data(), text.size());   // exact size: one allocation for the row
+    const size_t base = ends_.size();
+    ends_.resize(base + static_cast<size_t>(cols_));
+    quint32* e = ends_.data() + base;
+    const int kept = std::min(count, cols_);
+    std::copy(given, given + kept, e);
+    // Missing cells start and end at the end of the text: empty.
+    std::fill(e + kept, e + cols_, static_cast<quint32>(text.size()));
+}
+
+void FlexGridModel::announceRow(const std::function<void()>& push)
+{
+    if (deferred_) {
+        push();
+        return;
+    }
+    beginInsertRows(QModelIndex(), shownRows_, shownRows_);
+    push();
+    ++shownRows_;
+    endInsertRows();
+}
+
 void FlexGridModel::appendRow(const QString& tabbed)
 {
     if (deferred_) {
         pushRow(tabbed);
         return;
     }
-    beginInsertRows(QModelIndex(), shownRows_, shownRows_);
-    pushRow(tabbed);
-    ++shownRows_;
-    endInsertRows();
+    announceRow([&] { pushRow(tabbed); });
+}
+
+void FlexGridModel::appendCells(QStringView text, const quint32* ends, int count)
+{
+    if (deferred_) {
+        pushCells(text, ends, count);
+        return;
+    }
+    announceRow([&] { pushCells(text, ends, count); });
+}
+
+QString FlexGridModel::displayText(QStringView cell)
+{
+    QString shown = cell.toString();
+    for (QChar& ch : shown) ch = displayChar(ch);
+    return shown;
 }
 
 void FlexGridModel::setRows(int rows)
@@ -184,7 +221,7 @@ QVariant FlexGridModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.column() >= cols_ || index.row() + 1 >= rows()) return QVariant();
     switch (role) {
     case Qt::DisplayRole:
-        return cell(index.row() + 1, index.column());
+        return displayText(cellView(index.row() + 1, index.column()));
     case Qt::TextAlignmentRole:
         return static_cast<int>(colAlignment(index.column()) | Qt::AlignVCenter);
     default:

@@ -2,11 +2,17 @@
 // The table behind FlexGrid. Grid row 0 is the header row: it is served as the horizontal header
 // data, and model row i is grid row i + 1.
 //
-// Storage is compact for lists of a million rows: one QString per row (the text handed to
-// appendRow, kept as it came, implicitly shared) and, for every row, one end offset per column in
-// one flat array. Cell c of a row spans [start(c), end(c)) of the row's text, where start(0) is 0
-// and start(c) is end(c - 1) + 1 (one separator character follows each cell), capped at end(c).
-// A row written cell by cell is rebuilt in that same form, so cell texts may hold any character.
+// Storage is compact for lists of a million rows: one QString per row and, for every row, one end
+// offset per column in one flat array. Cell c of a row spans [start(c), end(c)) of the row's text,
+// where start(0) is 0 and start(c) is end(c - 1) + 1 (one separator character follows each cell,
+// whatever character it is), capped at end(c). The offsets, not the separators, say where a cell
+// ends, so a cell may hold any character, tabs and line breaks included: appendCells takes a row
+// with its offsets as built, and a row written cell by cell is rebuilt in the same form. Only
+// appendRow finds the offsets by splitting its text at tabs.
+//
+// The view is shown each control character of a cell (tab, line break, ...) as its visible
+// picture (U+2400 to U+2421), so that a row stays one line and nothing of the field is hidden;
+// cell() and cellView() give the stored text.
 //
 // Deferred mode (the grid's redraw switched off): appended rows and cell changes are not
 // announced; rowCount() keeps what the view was last told. Switching deferral off announces
@@ -16,6 +22,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <vector>
 
 namespace brevix {
@@ -34,12 +41,24 @@ public:
     // Appends one row from text, cells separated by tab characters; cells beyond the column count
     // are dropped, missing cells are empty.
     void appendRow(const QString& tabbed);
+    // Appends one row of `count` cells laid out in text as above: cell c ends at ends[c] and one
+    // separator character follows it. Cells beyond the column count are dropped, missing cells are
+    // empty. The text is stored as an exact-size copy.
+    void appendCells(QStringView text, const quint32* ends, int count);
     // Grows to rows (adding empty rows) or cuts to rows (rows >= 1: the header row stays).
     void setRows(int rows);
     // Columns are added (empty) or dropped at the right.
     void setCols(int cols);
     // Every cell, header included, becomes empty.
     void clearCells();
+
+    // The text a view shows for a cell: control characters as their visible pictures.
+    static QString displayText(QStringView cell);
+    static QChar displayChar(QChar ch)
+    {
+        const char16_t u = ch.unicode();
+        return u < 0x20 ? QChar(char16_t(0x2400 + u)) : u == 0x7f ? QChar(char16_t(0x2421)) : ch;
+    }
 
     Qt::Alignment colAlignment(int col) const { return align_[static_cast<size_t>(col)]; }
     void setColAlignment(int col, Qt::Alignment alignment);
@@ -61,6 +80,8 @@ private:
         return ends_.data() + static_cast<size_t>(row) * static_cast<size_t>(cols_);
     }
     void pushRow(const QString& text);
+    void pushCells(QStringView text, const quint32* given, int count);
+    void announceRow(const std::function<void()>& push);
     void announceAll();
 
     std::vector<QString> text_;   // one per grid row

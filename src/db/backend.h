@@ -55,6 +55,8 @@ public:
     virtual void rollbackTrans() = 0;
     // A connection to a file database waits this long for a lock that another connection holds.
     virtual void setBusyTimeout(int ms) = 0;
+    // The database product it reaches, as Connection::product() names it.
+    virtual QString product() const = 0;
 };
 
 // The backend a connection string leads to, opened; throws a RunError when no connection results.

@@ -260,6 +260,8 @@ Recordset Connection::execute(const Statement& statement, long* affected)
 
 bool Connection::supportsTransactions() const { return isOpen() && d->backend->supportsTransactions(); }
 
+QString Connection::product() const { return isOpen() ? d->backend->product() : QString(); }
+
 namespace {
 [[noreturn]] void throwNoTransactions()
 {

@@ -98,6 +98,10 @@ public:
     // Executes text with "?" placeholders and these values bound in order.
     Recordset executePrepared(const QString& sql, const QVariantList& values, long* affected = nullptr);
 
+    // The database product the open connection reaches: "SQLite", "PostgreSQL", "Microsoft SQL
+    // Server", "Oracle", "MySQL", "Sybase", "DB2"; empty when not open or the driver does not say.
+    QString product() const;
+
     bool supportsTransactions() const;
     void beginTrans();
     void commitTrans();

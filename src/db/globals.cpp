@@ -14,6 +14,8 @@ QString gDBPassword;
 QString gSqlNow;
 QString gSqlWild;
 QString gDBName;
+QString gSqlSavepoint;
+QString gSqlRollbackToSavepoint;
 
 Connection& StoreConnection()
 {

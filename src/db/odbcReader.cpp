@@ -80,17 +80,23 @@ void bindParameters(SQLHSTMT stmt, const QVariantList& values, std::vector<Param
         p.indicator = null ? SQL_NULL_DATA : 0;
         SQLSMALLINT cType = SQL_C_WCHAR, sqlType = SQL_WVARCHAR;
         SQLULEN size = 1;
+        SQLSMALLINT digits = 0;
         SQLPOINTER data = nullptr;
         SQLLEN length = 0;
         switch (value.userType()) {
         case QMetaType::QDateTime: {
             cType = SQL_C_TYPE_TIMESTAMP;
             sqlType = SQL_TYPE_TIMESTAMP;
-            size = 19;   // to the second, as the store keeps its dates
             const QDateTime dt = value.toDateTime();
+            // To the second, as the store keeps its dates; a time with milliseconds (a row the
+            // correction journal puts back) keeps them.
+            const int ms = dt.time().msec();
+            size = ms ? 23 : 19;
+            digits = ms ? 3 : 0;
             p.timestamp = {static_cast<SQLSMALLINT>(dt.date().year()), static_cast<SQLUSMALLINT>(dt.date().month()),
                            static_cast<SQLUSMALLINT>(dt.date().day()), static_cast<SQLUSMALLINT>(dt.time().hour()),
-                           static_cast<SQLUSMALLINT>(dt.time().minute()), static_cast<SQLUSMALLINT>(dt.time().second()), 0};
+                           static_cast<SQLUSMALLINT>(dt.time().minute()), static_cast<SQLUSMALLINT>(dt.time().second()),
+                           static_cast<SQLUINTEGER>(ms) * 1000000u};
             data = &p.timestamp;
             break;
         }
@@ -156,7 +162,7 @@ void bindParameters(SQLHSTMT stmt, const QVariantList& values, std::vector<Param
         }
         }
         const SQLRETURN r = SQLBindParameter(stmt, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, cType, sqlType,
-                                             size, 0, data, length, &p.indicator);
+                                             size, digits, data, length, &p.indicator);
         if (!SQL_SUCCEEDED(r)) throw odbcError(SQL_HANDLE_STMT, stmt, secret);
     }
 }

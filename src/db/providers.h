@@ -17,12 +17,21 @@ enum class DBNameLabel {
     DataSourceAndCatalog,   // "Data Source", "-", "Initial Catalog"
 };
 
+// How a database sets a savepoint inside a transaction and rolls back to it.
+enum class Savepoints {
+    None,        // it has none: a correction writes its audit row after the commit
+    Standard,    // "SAVEPOINT name" and "ROLLBACK TO SAVEPOINT name"
+    SqlServer,   // "SAVE TRANSACTION name" and "ROLLBACK TRANSACTION name"
+    OfServer,    // an ODBC source: those of the server the driver reports it reaches
+};
+
 // The SQL that differs between database products.
 struct Dialect {
     QString sqlNow;         // the server's current date and time, placed unquoted into statements
     QString sqlWild;        // the LIKE wildcard
     QString sqlDateDelim;   // how a date literal is written: "'", "#" or "TO_DATE"
     DBNameLabel dbName = DBNameLabel::Unchanged;
+    Savepoints savepoints = Savepoints::None;
 };
 
 struct ProviderInfo {

@@ -4,6 +4,7 @@
 #include "db/backend.h"
 #include "db/connectionString.h"
 #include "db/dataAccess.h"
+#include "db/psqlOdbc.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -162,7 +163,9 @@ public:
             throw RunError(kErrProviderNotFound, QStringLiteral("Provider %1: the ODBC driver \"%2\" is not installed")
                                                      .arg(target.provider, target.odbcDriver));
         db_ = QSqlDatabase::addDatabase(target.qtDriver, name_);
-        db_.setDatabaseName(target.databaseName);
+        // Through psqlODBC a failed statement is rolled back by the program, not by the driver.
+        db_.setDatabaseName(target.qtDriver == QLatin1String("QODBC") ? WithRollbackLeftToProgram(target.databaseName)
+                                                                      : target.databaseName);
         if (!target.userName.isEmpty()) db_.setUserName(target.userName);
         if (!target.password.isEmpty()) db_.setPassword(target.password);
         if (target.qtDriver == QLatin1String("QODBC") && options.connectionTimeout > 0)
@@ -219,6 +222,20 @@ public:
     }
 
     void setBusyTimeout(int) override {}   // a server waits for its locks as its own settings say
+
+    QString product() const override
+    {
+        switch (db_.driver() ? db_.driver()->dbmsType() : QSqlDriver::UnknownDbms) {
+        case QSqlDriver::PostgreSQL: return QStringLiteral("PostgreSQL");
+        case QSqlDriver::MSSqlServer: return QStringLiteral("Microsoft SQL Server");
+        case QSqlDriver::Oracle: return QStringLiteral("Oracle");
+        case QSqlDriver::MySqlServer: return QStringLiteral("MySQL");
+        case QSqlDriver::Sybase: return QStringLiteral("Sybase");
+        case QSqlDriver::DB2: return QStringLiteral("DB2");
+        case QSqlDriver::SQLite: return QStringLiteral("SQLite");
+        default: return QString();
+        }
+    }
 
 protected:
     // Ends the result sets still open, then the connection.

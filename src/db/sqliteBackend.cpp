@@ -274,6 +274,7 @@ public:
     }
 
     bool supportsTransactions() const override { return true; }
+    QString product() const override { return QStringLiteral("SQLite"); }
 
     void beginTrans() override
     {

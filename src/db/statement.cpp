@@ -36,6 +36,17 @@ Statement& Statement::number(const QString& digits)
     return sql(NumericDigits(digits));
 }
 
+Statement& Statement::append(const Statement& other)
+{
+    const int offset = static_cast<int>(values_.size());
+    values_ += other.values_;
+    for (Piece piece : other.pieces_) {
+        if (piece.isValue) piece.valueIndex += offset;
+        pieces_.push_back(piece);
+    }
+    return *this;
+}
+
 QString Statement::literal() const
 {
     QString out;

@@ -23,6 +23,7 @@ public:
     Statement& date(const QVariant& value);         // a date value (NULL where QuotDate gives "NULL")
     Statement& number(qint64 value);                // a plain decimal number in the text
     Statement& number(const QString& digits);       // digits of any length, already without leading zeros
+    Statement& append(const Statement& other);      // other's fragments and values after these
 
     QString literal() const;                        // with QuotStr / QuotDate literals
     QString preparedText() const;                   // with "?" placeholders

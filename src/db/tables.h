@@ -27,7 +27,7 @@ QString BillNumber(const QString& checkNo, const QString& serial);
 // A serial of digits (any length, no sign) written with at least three digits: "5" -> "005".
 QString BillSerialDigits(const QString& digits);
 
-// Order number: the table name, "-", the serial.
+// Order number: the table name without its trailing blanks, "-", the serial.
 QString OrderNumber(const QString& tblName, const QString& serial);
 
 // Table code of a table's running number (xxNo.NoCode), from the texts of AreaNo and TblNo, each

@@ -11,4 +11,13 @@ namespace brevix {
 void WriteAPLog(const QString& program, const QString& action, const QString& message,
                 const std::optional<QString>& remark = std::nullopt);
 
+// True when the store's dialect has savepoints (gSqlSavepoint), so that the audit row can be
+// written inside a correction's transaction.
+bool AuditBehindSavepoint();
+// Writes the audit row inside the transaction open on gCNT, behind a savepoint: a failed insert is
+// logged under "WriteAPLog" as above and rolled back to the savepoint, and the transaction goes on
+// without the row. Throws when the savepoint can't be set or rolled back to, because the
+// transaction can't be trusted then.
+void WriteAPLogBehindSavepoint(const QString& program, const QString& action, const QString& message);
+
 }  // namespace brevix

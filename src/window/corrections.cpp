@@ -2,56 +2,51 @@
 // number reset, table order number change and next table order number reset.
 //
 // They share one course (CorrectionRun below): after the command has read the selected row and
-// checked what the user typed, its statements run in one transaction on gCNT. An optional
-// look-up first tests that the new number is free; then each change runs and, where it is
-// counted, the status line shows its count and message. The first failure rolls everything back
-// and is reported under the command's name: no audit record, no reload. After the commit the
-// audit record is written as a statement of its own, then the list is reloaded. A driver without
-// transactions runs the statements one by one.
-#include "window/fmBrevix.h"
+// checked what the user typed, its statements run in one transaction on gCNT. Its guards first
+// test what must hold (a new number is free); then each change runs, and the audit record
+// is written behind a savepoint in the same transaction, so that the correction and its record
+// commit together, or neither does. The first failure rolls everything back and is reported
+// under the command's name: no audit record, no reload, and nothing of it left in the status
+// line. Only after the commit does the status line show each change's count and message, with its
+// beeps and pause: the tills wait for the store's write lock while the transaction holds it, and
+// the transaction holds it only for the statements. Then the list is reloaded.
+//
+// Before the first change, the rows it is about to delete or change are read whole inside the
+// transaction and written to the correction journal, on disk before the store commits; the entry
+// is marked done after the commit (or failed after a rollback), so that the correction can be
+// undone (undo.cpp). A journal that cannot be written is logged and the correction goes on: the
+// history then lists it as one that cannot be undone.
+//
+// A database without savepoints gets the audit record after the commit, as a statement of its
+// own; a driver without transactions runs the statements one by one, each shown as it ran.
+#include "window/correctionRun.h"
 
 #include "controls/elasticPanel.h"
 #include "controls/flexGrid.h"
 #include "db/connection.h"
+#include "db/connectionString.h"
 #include "db/numbers.h"
 #include "db/statement.h"
 #include "db/tables.h"
 #include "messages/auditLog.h"
-#include "platform/errorLog.h"
 #include "messages/statusLine.h"
+#include "messages/users.h"
+#include "platform/errorLog.h"
 #include "platform/programInfo.h"
 #include "platform/prompts.h"
+#include "platform/text.h"
+#include "window/correctionJournal.h"
 
 #include <QDateTime>
 #include <QLineEdit>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace brevix {
-
-// Marks the window busy with one correction for as long as it lives. A command that finds the
-// window already busy does not start (the status line repaints in the middle of a command).
-class CommandScope {
-public:
-    explicit CommandScope(fmBrevix& window) : window_(window), entered_(!window.commandRunning_)
-    {
-        if (entered_) window_.commandRunning_ = true;
-    }
-    ~CommandScope()
-    {
-        if (entered_) window_.commandRunning_ = false;
-    }
-    CommandScope(const CommandScope&) = delete;
-    CommandScope& operator=(const CommandScope&) = delete;
-
-    bool entered() const { return entered_; }
-
-private:
-    fmBrevix& window_;
-    bool entered_;
-};
 
 namespace {
 
@@ -59,31 +54,97 @@ const QString kNoBill = QStringLiteral("請選擇一筆帳單");
 const QString kNoOrder = QStringLiteral("請選擇桌次");
 const QString kEnterNumber = QStringLiteral("請輸入數字");
 
-// One change of a correction: its statement and the message that follows its count of affected
-// rows in the status line. A change without a message is executed without asking for a count.
-struct Change {
-    Statement statement;
-    QString message;
+const QString kWriteJournal = QStringLiteral("WriteJournal");
+const QString kMarkJournal = QStringLiteral("MarkJournal");
+
+// Ends the transaction of a correction that changes nothing, then shows why.
+void Refuse(Connection& cnt, bool transactional, const QString& refusal)
+{
+    if (transactional) cnt.rollbackTrans();
+    MsgBox(refusal, MsgIcon::Exclamation);
+}
+
+// The journal's part of one correction: its entry, written before the commit when the journal
+// can be written, then marked with how the correction ended.
+class JournalStep {
+public:
+    JournalStep(fmBrevix& window, const Correction& correction, const Connection& cnt) : window_(window)
+    {
+        const JournalPlan& plan = correction.journal;
+        entry_.time = Now();
+        entry_.userId = gUserID;
+        entry_.workstation = gWSID;
+        entry_.command = plan.command;
+        entry_.action = correction.action;
+        entry_.message = correction.auditMessage;
+        entry_.store = MaskPasswords(cnt.connectionString());
+        entry_.opDate = window.OpDate();
+        entry_.params = plan.params;
+        entry_.undoOf = plan.undoOf;
+    }
+
+    // Reads the rows the correction is about to change (a failure of the store is the
+    // correction's) and writes the entry (a failure of the journal is only logged).
+    void write(Connection& cnt, const JournalPlan& plan)
+    {
+        if (plan.command.isEmpty()) return;
+        Logged(kWriteJournal, [&] { journal_ = &OpenJournal(); });
+        if (!journal_) return;
+        for (const Capture& capture : plan.captures) {
+            std::vector<SavedRow> rows = capture(cnt);
+            entry_.rows.insert(entry_.rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+        }
+        Logged(kWriteJournal, [&] { entry_.id = journal_->add(entry_); });
+    }
+
+    // The correction committed: its entry is done, or, when none could be written, the window
+    // keeps it as one that cannot be undone.
+    void done()
+    {
+        if (entry_.command.isEmpty()) return;
+        if (entry_.id == 0) {
+            entry_.rows.clear();
+            entry_.state = JournalState::Done;
+            window_.NoteUnjournaled(entry_);
+            // An undo the journal could not keep still ends its correction's chances.
+            if (entry_.undoOf != 0)
+                Logged(kMarkJournal, [&] { OpenJournal().setState(entry_.undoOf, JournalState::Undone); });
+            return;
+        }
+        Logged(kMarkJournal, [&] { journal_->setState(entry_.id, JournalState::Done); });
+    }
+
+    // The correction was rolled back or refused; an entry left pending is settled later anyway.
+    void failed()
+    {
+        if (entry_.id == 0) return;
+        Ignored([&] { journal_->setState(entry_.id, JournalState::Failed); });
+    }
+
+private:
+    fmBrevix& window_;
+    JournalEntry entry_;
+    CorrectionJournal* journal_ = nullptr;
 };
 
-// A look-up that must come back empty before anything changes; refusal is shown when it does not.
-struct FreeTest {
-    Statement query;
-    QString refusal;
-};
+}  // namespace
 
-// What one correction does once its input is known.
-struct Correction {
-    std::optional<FreeTest> freeTest;
-    std::vector<Change> changes;
-    QString action;                  // audit action
-    QString auditMessage;            // audit message
-    std::function<void()> afterAudit;   // e.g. the next-bill-number box
-    QString doneMessage;             // shown in the status line after the audit, when not empty
-    std::function<void()> reload;
-};
+Capture RowsOf(const QString& table, const Statement& where)
+{
+    return [table, where](Connection& cnt) { return ReadRows(cnt, table, where); };
+}
 
-// The operation date as the date value that statements bind (NULL when the window has none).
+Guard FreeTest(const Statement& query, const QString& refusal)
+{
+    return {[query](Connection& cnt) {
+                Recordset found = cnt.execute(query);
+                const bool taken = found.isOpen() && !found.eof();
+                if (found.isOpen()) found.close();
+                return taken;
+            },
+            refusal};
+}
+
 QVariant OperationDay(const fmBrevix& window)
 {
     const QDate day = window.OpDate();
@@ -91,54 +152,111 @@ QVariant OperationDay(const fmBrevix& window)
     return QDateTime(day, QTime(0, 0));
 }
 
-// Runs a correction. A failure of its own steps is thrown to the command's boundary after the
-// transaction was rolled back; nothing is committed after a failed statement.
+Statement BillLookUp(const QString& billNo)
+{
+    return Statement(QStringLiteral("Select * from OCHECK ")).sql(QStringLiteral(" Where CheckNo = ")).text(billNo);
+}
+
+Statement OrderLookUp(const QVariant& day, const QString& pidFragment, const QString& orderPid)
+{
+    return Statement(QStringLiteral("Select * from ORDERH "))
+        .sql(QStringLiteral(" Where OrderDate = ")).date(day)
+        .sql(pidFragment).text(orderPid);
+}
+
+std::vector<Capture> BillRows(const QString& billNo)
+{
+    const auto where = [&](const char* column) {
+        return Statement(QStringLiteral(" Where %1 = ").arg(QLatin1String(column))).text(billNo);
+    };
+    return {RowsOf(QStringLiteral("OCHECK"), where("CheckNo")), RowsOf(QStringLiteral("ORDERH"), where("CheckNo")),
+            RowsOf(QStringLiteral("ORDERI"), where("RefCheckNo")), RowsOf(QStringLiteral("INVOICE"), where("CheckNo"))};
+}
+
+std::vector<Capture> OrderRows(const QVariant& day, const QString& orderPid)
+{
+    const Statement where = Statement(QStringLiteral(" Where OrderDate = ")).date(day)
+                                .sql(QStringLiteral("   AND OrderPID = ")).text(orderPid);
+    return {RowsOf(QStringLiteral("ORDERH"), where), RowsOf(QStringLiteral("ORDERI"), where)};
+}
+
+std::vector<Capture> NumberRow(const QString& code, const QString& noBy)
+{
+    return {RowsOf(QStringLiteral("xxNo"), Statement(QStringLiteral(" Where NoCode = ")).text(code)
+                                               .sql(QStringLiteral(" And NoBy = ")).text(noBy))};
+}
+
+qint64 CountRows(const QString& table, const QString& column, const QString& value)
+{
+    Recordset rs = StoreConnection().execute(
+        Statement(QStringLiteral("Select COUNT(*) From %1 Where %2 = ").arg(table, column)).text(value));
+    const qint64 n = rs.eof() ? 0 : rs.field(0).toLongLong();
+    rs.close();
+    return n;
+}
+
 void CorrectionRun(fmBrevix& window, const Correction& correction)
 {
     Connection& cnt = StoreConnection();
     const bool transactional = cnt.supportsTransactions();
+    const bool auditInside = transactional && AuditBehindSavepoint();
+    QStringList shown;   // the status messages, shown once the transaction has ended
+    JournalStep journal(window, correction, cnt);
     if (transactional) cnt.beginTrans();
     try {
-        if (correction.freeTest) {
-            Recordset found = cnt.execute(correction.freeTest->query);
-            const bool taken = found.isOpen() && !found.eof();
-            if (found.isOpen()) found.close();
-            if (taken) {
-                if (transactional) cnt.rollbackTrans();
-                MsgBox(correction.freeTest->refusal, MsgIcon::Exclamation);
-                return;
-            }
-        }
+        for (const Guard& guard : correction.guards)
+            if (guard.refuses(cnt)) return Refuse(cnt, transactional, guard.refusal);
+        journal.write(cnt, correction.journal);
         for (const Change& change : correction.changes) {
-            if (change.message.isEmpty()) {
-                cnt.execute(change.statement);
-                continue;
-            }
+            const bool counted = !change.message.isEmpty() || !change.noRowRefusal.isEmpty();
             long affected = 0;
-            cnt.execute(change.statement, &affected);
-            DispElaMsg(*window.elaMsg, QString::number(affected) + change.message);
+            if (change.run) affected = change.run(cnt);
+            else cnt.execute(change.statement, counted ? &affected : nullptr);
+            if (!change.noRowRefusal.isEmpty() && affected == 0) {
+                journal.failed();
+                return Refuse(cnt, transactional, change.noRowRefusal);
+            }
+            if (change.message.isEmpty()) continue;
+            const QString message = QString::number(affected) + change.message;
+            // Without a transaction each change stands as soon as it ran.
+            if (transactional) shown << message;
+            else DispElaMsg(*window.elaMsg, message);
         }
+        if (auditInside) WriteAPLogBehindSavepoint(ProgramFileName(), correction.action, correction.auditMessage);
         if (transactional) cnt.commitTrans();
     } catch (...) {
         // The driver may have ended the transaction already; the first failure is what counts.
-        if (transactional) Ignored([&] { cnt.rollbackTrans(); });
+        if (transactional) {
+            Ignored([&] { cnt.rollbackTrans(); });
+            // Whatever the panel showed before, none of this correction happened.
+            Ignored([&] { window.elaMsg->setCaption(QString()); });
+        }
+        journal.failed();
         throw;
     }
-    WriteAPLog(ProgramFileName(), correction.action, correction.auditMessage);
+    journal.done();
+    if (!auditInside) WriteAPLog(ProgramFileName(), correction.action, correction.auditMessage);
+    for (const QString& message : shown) DispElaMsg(*window.elaMsg, message);
     if (correction.afterAudit) correction.afterAudit();
     if (!correction.doneMessage.isEmpty()) DispElaMsg(*window.elaMsg, correction.doneMessage);
     if (correction.reload) correction.reload();
 }
 
-// The current data row of grid, or nothing after the notice that a row must be selected.
-std::optional<int> SelectedRow(const FlexGrid& grid, const QString& notice)
+namespace {
+
+// The key of the current data row of grid (the text of its cell in column keyCol), or nothing
+// after the notice that a row must be selected. A key that is empty, or blank (statements trim
+// blanks), counts as no row: it would match every row of any day that carries an empty key, such
+// as the invoices of deleted bills.
+std::optional<std::pair<int, QString>> SelectedRow(const FlexGrid& grid, int keyCol, const QString& notice)
 {
     const int row = grid.row();
-    if (row < 1) {
+    const QString key = row >= 1 ? grid.textMatrix(row, keyCol) : QString();
+    if (row < 1 || TrimBlanks(key).isEmpty()) {
         MsgBox(notice);
         return std::nullopt;
     }
-    return row;
+    return std::make_pair(row, key);
 }
 
 // Asks for a number with prompt (empty default, no title of its own). A text refused by a test
@@ -158,19 +276,6 @@ std::optional<QString> AskNumber(const QString& prompt, bool threeCharacters = f
     return typed;
 }
 
-Statement BillLookUp(const QString& billNo)
-{
-    return Statement(QStringLiteral("Select * from OCHECK ")).sql(QStringLiteral(" Where CheckNo = ")).text(billNo);
-}
-
-// pidFragment differs between the two order commands ("   AND OrderPID = ", "   AND OrderPID  = ").
-Statement OrderLookUp(const QVariant& day, const QString& pidFragment, const QString& orderPid)
-{
-    return Statement(QStringLiteral("Select * from ORDERH "))
-        .sql(QStringLiteral(" Where OrderDate = ")).date(day)
-        .sql(pidFragment).text(orderPid);
-}
-
 }  // namespace
 
 void fmBrevix::cmdDelete_Click()
@@ -178,13 +283,20 @@ void fmBrevix::cmdDelete_Click()
     CommandScope scope(*this);
     if (!scope.entered()) return;
     Reported(QStringLiteral("fmBrevix_cmdDelete_Click"), [&] {
-        const auto row = SelectedRow(*fgList, kNoBill);
-        if (!row) return;
-        const QString billNo = fgList->textMatrix(*row, 1);
-        if (MsgBox(QStringLiteral("刪除帳單號碼:") + billNo, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
+        const auto selected = SelectedRow(*fgList, 1, kNoBill);
+        if (!selected) return;
+        const QString billNo = selected->second;
+        // What goes with the bill, counted just before the question.
+        const QString takes = QStringLiteral("點單 %1 筆、明細 %2 筆、發票 %3 張")
+                                  .arg(CountRows(QStringLiteral("ORDERH"), QStringLiteral("CheckNo"), billNo))
+                                  .arg(CountRows(QStringLiteral("ORDERI"), QStringLiteral("RefCheckNo"), billNo))
+                                  .arg(CountRows(QStringLiteral("INVOICE"), QStringLiteral("CheckNo"), billNo));
+        if (MsgBox(QStringLiteral("刪除帳單號碼:") + billNo + QLatin1Char('\n') + takes, MsgIcon::Question,
+                   MsgButtons::YesNo) != MsgResult::Yes)
             return;
 
         Correction c;
+        c.journal = {journal::kBillDeletion, {{QStringLiteral("bill"), TrimBlanks(billNo)}}, BillRows(billNo), 0};
         c.changes = {
             {Statement(QStringLiteral(" Delete From  ORDERH ")).sql(QStringLiteral(" Where CheckNo = ")).text(billNo),
              QStringLiteral("筆點單檔刪除...")},
@@ -207,9 +319,9 @@ void fmBrevix::cmdUpdate_Click()
     CommandScope scope(*this);
     if (!scope.entered()) return;
     Reported(QStringLiteral("fmBrevix_cmdUpdate_Click"), [&] {
-        const auto row = SelectedRow(*fgList, kNoBill);
-        if (!row) return;
-        const QString oldNo = fgList->textMatrix(*row, 1);
+        const auto selected = SelectedRow(*fgList, 1, kNoBill);
+        if (!selected) return;
+        const QString oldNo = selected->second;
         const auto serial = AskNumber(QStringLiteral("請輸入新單號(3碼):"), true);
         if (!serial) return;
         const QString newNo = BillNumber(oldNo, *serial);
@@ -220,7 +332,10 @@ void fmBrevix::cmdUpdate_Click()
         };
         const QString whereCheckNo = QStringLiteral(" Where CheckNo = ");
         Correction c;
-        c.freeTest = FreeTest{BillLookUp(newNo), QStringLiteral("單號重覆")};
+        c.guards = {FreeTest(BillLookUp(newNo), QStringLiteral("單號重覆"))};
+        c.journal = {journal::kBillRenumber,
+                     {{QStringLiteral("old"), TrimBlanks(oldNo)}, {QStringLiteral("new"), TrimBlanks(newNo)}},
+                     BillRows(oldNo), 0};
         c.changes = {
             {renumber(Statement(QStringLiteral(" Update ORDERH ")).sql(QStringLiteral(" set CheckNo = ")), whereCheckNo),
              QStringLiteral("筆點單檔修改...")},
@@ -244,21 +359,25 @@ void fmBrevix::cmdReset_Click()
     CommandScope scope(*this);
     if (!scope.entered()) return;
     Reported(QStringLiteral("fmBrevix_cmdReset_Click"), [&] {
-        const auto row = SelectedRow(*fgList, kNoBill);
-        if (!row) return;
-        const QString billNo = fgList->textMatrix(*row, 1);
+        const auto selected = SelectedRow(*fgList, 1, kNoBill);
+        if (!selected) return;
+        const QString billNo = selected->second;
         const auto typed = AskNumber(QStringLiteral("請輸入新序號(數字):"));
         if (!typed) return;
         const QString digits = NumericDigits(*typed);
         const QString nextBill = BillNumber(billNo, BillSerialDigits(digits));
 
         Correction c;
-        c.freeTest = FreeTest{BillLookUp(nextBill), QStringLiteral("下一張序號帳單已存在") + nextBill};
+        c.guards = {FreeTest(BillLookUp(nextBill), QStringLiteral("下一張序號帳單已存在") + nextBill)};
+        c.journal = {journal::kNextBillReset,
+                     {{QStringLiteral("code"), kBillNoCode}, {QStringLiteral("noBy"), NoBy(OpDate())},
+                      {QStringLiteral("stored"), digits}},
+                     NumberRow(kBillNoCode, NoBy(OpDate())), 0};
         c.changes = {
             {Statement(QStringLiteral("Update xxNo set NoNext = ")).number(digits)
                  .sql(QStringLiteral(" Where NoCode = 'CK'"))
                  .sql(QStringLiteral(" And NoBy = ")).text(NoBy(OpDate())),
-             QString()},
+             QString(), QStringLiteral("本日無帳單序號資料，未修改")},
         };
         c.action = QStringLiteral("CK號修改");
         c.auditMessage = QStringLiteral("下一張帳單序號改為") + QStringLiteral("->") + *typed;
@@ -275,10 +394,10 @@ void fmBrevix::cmdUpdateSeqNo_Click()
     CommandScope scope(*this);
     if (!scope.entered()) return;
     Reported(QStringLiteral("fmBrevix_cmdUpdateSeqNo_Click"), [&] {
-        const auto row = SelectedRow(*fg1, kNoOrder);
-        if (!row) return;
-        const QString tblName = fg1->textMatrix(*row, 1);
-        const QString oldPid = fg1->textMatrix(*row, 2);
+        const auto selected = SelectedRow(*fg1, 2, kNoOrder);
+        if (!selected) return;
+        const QString tblName = fg1->textMatrix(selected->first, 1);
+        const QString oldPid = selected->second;
         const auto typed = AskNumber(QStringLiteral("請輸入新番號(數字):"));
         if (!typed) return;
         const QString newPid = OrderNumber(tblName, *typed);
@@ -292,7 +411,11 @@ void fmBrevix::cmdUpdateSeqNo_Click()
                 .sql(QStringLiteral("   AND OrderPID = ")).text(oldPid);
         };
         Correction c;
-        c.freeTest = FreeTest{OrderLookUp(day, QStringLiteral("   AND OrderPID = "), newPid), QStringLiteral("桌次番號重覆") + newPid};
+        c.guards = {FreeTest(OrderLookUp(day, QStringLiteral("   AND OrderPID = "), newPid), QStringLiteral("桌次番號重覆") + newPid)};
+        c.journal = {journal::kOrderRenumber,
+                     {{QStringLiteral("old"), TrimBlanks(oldPid)}, {QStringLiteral("new"), TrimBlanks(newPid)},
+                      {QStringLiteral("seq"), serial}},
+                     OrderRows(day, oldPid), 0};
         c.changes = {
             {renumber(QStringLiteral(" Update ORDERH ")), QStringLiteral("筆點單檔修改...")},
             {renumber(QStringLiteral(" UPDate ORDERI ")), QStringLiteral("筆點單明細檔修改...")},
@@ -309,24 +432,30 @@ void fmBrevix::cmdResetNextSeqNo_Click()
     CommandScope scope(*this);
     if (!scope.entered()) return;
     Reported(QStringLiteral("fmBrevix_cmdResetNextSeqNo_Click"), [&] {
-        const auto row = SelectedRow(*fg1, kNoOrder);
-        if (!row) return;
-        const QString tblName = fg1->textMatrix(*row, 1);
-        const QString areaNo = fg1->textMatrix(*row, 4);
-        const QString tblNo = fg1->textMatrix(*row, 5);
+        const auto selected = SelectedRow(*fg1, 2, kNoOrder);
+        if (!selected) return;
+        const int row = selected->first;
+        const QString tblName = fg1->textMatrix(row, 1);
+        const QString areaNo = fg1->textMatrix(row, 4);
+        const QString tblNo = fg1->textMatrix(row, 5);
         const auto typed = AskNumber(QStringLiteral("請輸入新序號(數字):"));
         if (!typed) return;
         const QString digits = NumericDigits(*typed);
         const QString nextPid = OrderNumber(tblName, digits);
 
+        const QString code = TableCode(areaNo, tblNo);
         Correction c;
-        c.freeTest = FreeTest{OrderLookUp(OperationDay(*this), QStringLiteral("   AND OrderPID  = "), nextPid),
-                              QStringLiteral("下一桌次號已存在:") + nextPid};
+        c.guards = {FreeTest(OrderLookUp(OperationDay(*this), QStringLiteral("   AND OrderPID  = "), nextPid),
+                             QStringLiteral("下一桌次號已存在:") + nextPid)};
+        c.journal = {journal::kNextTableReset,
+                     {{QStringLiteral("code"), code}, {QStringLiteral("noBy"), NoBy(OpDate())},
+                      {QStringLiteral("stored"), digits}},
+                     NumberRow(code, NoBy(OpDate())), 0};
         c.changes = {
             {Statement(QStringLiteral("Update xxNo set NoNext = ")).number(digits)
-                 .sql(QStringLiteral(" Where NoCode = ")).text(TableCode(areaNo, tblNo))
+                 .sql(QStringLiteral(" Where NoCode = ")).text(code)
                  .sql(QStringLiteral(" And NoBy = ")).text(NoBy(OpDate())),
-             QString()},
+             QString(), QStringLiteral("本桌無桌次序號資料，未修改")},
         };
         c.action = QStringLiteral("CK號修改");
         c.auditMessage = QStringLiteral("下一張桌次序號改為") + QStringLiteral("->") + *typed;

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -199,11 +200,21 @@ void fmBrevix::buildControls()
     lblStatus->setFont(makeFont({QStringLiteral("新細明體"), QStringLiteral("PMingLiU")}, 12, true));
     cmdExit = makeButton(elaSBar, QStringLiteral("cmdExit"), QStringLiteral("&Z結束"), 9495, 60, 1080, 450);
 
-    // ---- pop-up menu of the bill grid ----
+    // ---- pop-up menus: the bill grid's and the order grid's, both with the history ----
     pupFGMenu = new QMenu(this);
     pupFGMenu->setObjectName(QStringLiteral("pupFGMenu"));
     mnuFGReset = pupFGMenu->addAction(QStringLiteral("重設瀏覽視窗"));
     mnuFGReset->setObjectName(QStringLiteral("mnuFGReset"));
+    mnuHistory = new QAction(QStringLiteral("修改紀錄與復原..."), this);
+    mnuHistory->setObjectName(QStringLiteral("mnuHistory"));
+    // Ctrl+Z anywhere in the window opens the history too.
+    mnuHistory->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    mnuHistory->setShortcutContext(Qt::WindowShortcut);
+    addAction(mnuHistory);
+    pupFGMenu->addAction(mnuHistory);
+    pupFG1Menu = new QMenu(this);
+    pupFG1Menu->setObjectName(QStringLiteral("pupFG1Menu"));
+    pupFG1Menu->addAction(mnuHistory);
 
     // ---- keyboard ----
     // Tab runs through the page in front, top to bottom, then to the exit button and the tabs;
@@ -217,8 +228,9 @@ void fmBrevix::buildControls()
     lblOPDate->setBuddy(txtOPDate);
     lblNoNext->setBuddy(txtNoNext);
     fileLabel->setBuddy(txtFile);
-    // The menu key (or Shift+F10) on the bill grid opens its pop-up menu.
+    // The menu key (or Shift+F10) on either grid opens its pop-up menu.
     fgList->view()->installEventFilter(this);
+    fg1->view()->installEventFilter(this);
 
     // ---- accessible names: the caption, or what the control shows ----
     const std::pair<QWidget*, QString> names[] = {
@@ -251,6 +263,7 @@ void fmBrevix::buildControls()
         {lblStatus, QStringLiteral("使用者")},
         {cmdExit, QStringLiteral("結束")},
         {pupFGMenu, QStringLiteral("帳單選單")},
+        {pupFG1Menu, QStringLiteral("桌次選單")},
     };
     for (const auto& [widget, name] : names) widget->setAccessibleName(name);
     // A grid takes the keyboard focus in its inner view, which is what assistive tools meet.
@@ -269,6 +282,8 @@ void fmBrevix::buildControls()
     connect(fgList, &FlexGrid::mouseDown, this,
             [this](int button, int, int x, int y) { fgList_MouseDown(button, QPoint(x, y)); });
     connect(mnuFGReset, &QAction::triggered, this, [this] { mnuFGReset_Click(); });
+    connect(fg1, &FlexGrid::mouseDown, this, [this](int button, int, int x, int y) { fg1_MouseDown(button, QPoint(x, y)); });
+    connect(mnuHistory, &QAction::triggered, this, [this] { mnuHistory_Click(); });
     connect(elaMsg, &ElasticPanel::clicked, this, [this] { elaMsg_Click(); });
     connect(elaSelectFile, &ElasticPanel::clicked, this, [this] { elaSelectFile_Click(); });
 }
@@ -391,6 +406,13 @@ void fmBrevix::fgList_MouseDown(int button, const QPoint& position)
     });
 }
 
+void fmBrevix::fg1_MouseDown(int button, const QPoint& position)
+{
+    Reported(QStringLiteral("fg1_MouseDown"), [&] {
+        if (button == kRightButton) pupFG1Menu->popup(fg1->mapToGlobal(position));
+    });
+}
+
 void fmBrevix::mnuFGReset_Click()
 {
     if (!Reported(QStringLiteral("mnuFGReset_Click"), [&] { elaMsg->setCaption(QString()); })) return;
@@ -444,12 +466,16 @@ bool fmBrevix::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    if (fgList && watched == fgList->view() && event->type() == QEvent::ContextMenu
-        && static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
-        QTableView* view = fgList->view();
+    // The menu key on a grid: its menu at the current cell.
+    for (FlexGrid* grid : {fgList, fg1}) {
+        if (!grid || watched != grid->view() || event->type() != QEvent::ContextMenu
+            || static_cast<QContextMenuEvent*>(event)->reason() != QContextMenuEvent::Keyboard)
+            continue;
+        QTableView* view = grid->view();
         const QRect cell = view->visualRect(view->currentIndex());
-        const QPoint at = cell.isValid() ? cell.center() : QPoint(0, 0);
-        fgList_MouseDown(kRightButton, view->viewport()->mapTo(fgList, at));
+        const QPoint at = view->viewport()->mapTo(grid, cell.isValid() ? cell.center() : QPoint(0, 0));
+        if (grid == fgList) fgList_MouseDown(kRightButton, at);
+        else fg1_MouseDown(kRightButton, at);
         return true;
     }
     return QWidget::eventFilter(watched, event);

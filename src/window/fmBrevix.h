@@ -2,8 +2,12 @@
 // The main window: the head band, the tab strip with the bill page, the order page and the file
 // page, and the status band. Control members carry the names the window's code and tests use;
 // each is also the widget's Qt object name.
+#include "window/correctionJournal.h"
+
 #include <QDate>
 #include <QWidget>
+
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -17,6 +21,7 @@ class ElasticPanel;
 class FlexGrid;
 class IndexTab;
 class Statement;
+class frmHistory;
 
 class fmBrevix : public QWidget {
     Q_OBJECT
@@ -51,9 +56,13 @@ public:
     QLineEdit* txtFile = nullptr;
     ElasticPanel* elaSelectFile = nullptr;
     QPushButton* cmdViewFile = nullptr;
-    // pop-up menu of the bill grid
+    // pop-up menus: the bill grid's, and the order grid's; both hold the history item
     QMenu* pupFGMenu = nullptr;
     QAction* mnuFGReset = nullptr;
+    QMenu* pupFG1Menu = nullptr;
+    QAction* mnuHistory = nullptr;
+    // the history window, once it was opened
+    frmHistory* frmHist = nullptr;
 
     // ---- the operation date -----------------------------------------------------------------
     // The box txtOPDate shows the date; its value is kept beside the text and every list and
@@ -76,6 +85,9 @@ public:
     void tabPage_Switch(int newTab);
     void fgList_MouseDown(int button, const QPoint& position);
     void mnuFGReset_Click();
+    void fg1_MouseDown(int button, const QPoint& position);
+    // Opens the history window (the menu item, or Ctrl+Z).
+    void mnuHistory_Click();
     void elaMsg_Click();
     void txtOPDate_DblClick();
     void elaSelectFile_Click();
@@ -83,6 +95,16 @@ public:
 
     // True while a correction command runs; a second one does not start meanwhile.
     bool CommandRunning() const { return commandRunning_; }
+
+    // ---- the history of corrections (undo.cpp) ------------------------------------------------
+    // The corrections of the operation date on this store, newest first: the journal's entries
+    // that happened (entries left pending are settled against the store first), and those of this
+    // run that the journal could not keep. Throws when the store can't be read.
+    std::vector<JournalEntry> HistoryEntries();
+    // Undoes the journal's entry id, as a correction of its own, after asking.
+    void UndoCorrection(qint64 id);
+    // A correction that committed but could not be written to the journal.
+    void NoteUnjournaled(const JournalEntry& entry) { unjournaled_.push_back(entry); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -96,6 +118,7 @@ private:
     bool loaded_ = false;
     bool commandRunning_ = false;
     QDate opDate_;
+    std::vector<JournalEntry> unjournaled_;
 };
 
 // Fills grid from the query; true when rows were read to the end of the result.

@@ -55,21 +55,23 @@ bool LoadFG(FlexGrid& grid, const Statement& pvSQL)
         for (int i = 0; i < fields; ++i)
             kinds[static_cast<size_t>(i)] = fieldTextOf(rs.fieldType(i), rs.fieldName(i));
 
-        // Each row is built in one buffer that keeps its capacity, then stored as a copy of its
-        // exact size: one allocation per row, none per cell.
-        QString row;
+        // Each row is built in one buffer that keeps its capacity, every field whole as its cell
+        // (a tab or line break inside a stored text stays inside its cell), then stored as a copy
+        // of its exact size: one allocation per row, none per cell.
+        FlexGridRow row;
         row.reserve(256);
         while (!rs.eof()) {
-            row.resize(0);
+            row.clear();
+            QString& text = row.text();
             for (int i = 0; i < fields; ++i) {
                 switch (kinds[static_cast<size_t>(i)]) {
-                case FieldText::Plain: rs.appendText(i, row); break;
-                case FieldText::DateTime: row += dateTimeText(rs.field(i)); break;
-                case FieldText::DisplayDate: row += DBDateDisp(rs.field(i)); break;
+                case FieldText::Plain: rs.appendText(i, text); break;
+                case FieldText::DateTime: text += dateTimeText(rs.field(i)); break;
+                case FieldText::DisplayDate: text += DBDateDisp(rs.field(i)); break;
                 }
-                row += QLatin1Char('\t');
+                row.endCell();
             }
-            grid.addItem(QString(row.constData(), row.size()));
+            grid.addRow(row);
             rs.moveNext();
         }
         result = true;

@@ -123,7 +123,8 @@ TEST_F(FlexGridTest, CellsHeaderIncludedAreReadAndWritten)
     EXPECT_EQ(rowCells(grid, 1), QStringList({"a", "", "x\ty"}));
     EXPECT_EQ(rowCells(grid, 2), QStringList({"1", "", "3"}));
     EXPECT_EQ(grid.view()->model()->headerData(1, Qt::Horizontal).toString(), "頭");
-    EXPECT_EQ(grid.view()->model()->index(0, 2).data().toString(), "x\ty");
+    // The view shows the tab as its picture, so that the row stays one line.
+    EXPECT_EQ(grid.view()->model()->index(0, 2).data().toString(), QStringLiteral("x\u2409y"));
 
     grid.setRow(2);
     grid.setCol(2);
@@ -149,6 +150,51 @@ TEST_F(FlexGridTest, CellsHeaderIncludedAreReadAndWritten)
     }
     grid.setRow(-1);
     EXPECT_THROW(grid.text(), RunError);
+}
+
+// Rows added cell by cell (the grid loader's way) keep each field whole, whatever it holds, with
+// the view drawing on or off; a cell written later leaves the others whole.
+TEST_F(FlexGridTest, RowsAddedCellByCellKeepTabsAndLineBreaksInsideTheirCells)
+{
+    const QList<QStringList> rows = {
+        {"a\tb", "c\r\nd", ""},
+        {"", "\t", "x\ty\tz\n"},
+        {"only"},                       // missing cells are empty
+        {"p", "q", "r", "dropped"},     // cells beyond the last column are dropped
+    };
+    for (const bool redraw : {true, false}) {
+        SCOPED_TRACE(redraw ? "redraw on" : "redraw off");
+        grid.setFormatString("A|B|C");
+        grid.setRows(1);
+        grid.setRedraw(redraw);
+        FlexGridRow row;
+        for (const QStringList& cells : rows) {
+            row.clear();
+            for (const QString& cell : cells) {
+                row.text() += cell;
+                row.endCell();
+            }
+            grid.addRow(row);
+        }
+        grid.setRedraw(true);
+        ASSERT_EQ(grid.rows(), 5);
+        EXPECT_EQ(grid.view()->model()->rowCount(), 4);
+        for (int r = 0; r < rows.size(); ++r) {
+            QStringList expected = rows[r].mid(0, 3);
+            while (expected.size() < 3) expected << QString();
+            EXPECT_EQ(rowCells(grid, r + 1), expected) << r;
+        }
+        // Control characters show as their pictures; the stored text is read back as it was.
+        QAbstractItemModel* model = grid.view()->model();
+        EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("a\u2409b"));
+        EXPECT_EQ(model->index(0, 1).data().toString(), QStringLiteral("c\u240D\u240Ad"));
+        EXPECT_EQ(model->index(1, 2).data().toString(), QStringLiteral("x\u2409y\u2409z\u240A"));
+
+        grid.setTextMatrix(1, 2, "new");
+        EXPECT_EQ(rowCells(grid, 1), QStringList({"a\tb", "c\r\nd", "new"}));
+        grid.setCols(4);
+        EXPECT_EQ(rowCells(grid, 2), QStringList({"", "\t", "x\ty\tz\n", ""}));
+    }
 }
 
 TEST_F(FlexGridTest, FormatTextSetsColumnsHeadingsAndCentring)

@@ -37,6 +37,16 @@ TEST(Statement, KeepsFragmentsInOrderAndValuesOutOfTheText)
     gSqlDateDelim = QStringLiteral("'");
 }
 
+TEST(Statement, AnAppendedStatementKeepsItsValuesInOrder)
+{
+    Statement where(QStringLiteral(" WHERE CheckNo = "));
+    where.text(QStringLiteral("B1")).sql(QStringLiteral(" AND RNo = ")).number(3).sql(QStringLiteral(" AND VipNo = ")).text(QStringLiteral("V"));
+    Statement st(QStringLiteral("UPDATE OCHECK SET PayType = "));
+    st.text(QStringLiteral("P")).append(where);
+    EXPECT_EQ(st.preparedText(), QStringLiteral("UPDATE OCHECK SET PayType = ? WHERE CheckNo = ? AND RNo = 3 AND VipNo = ?"));
+    EXPECT_EQ(st.literal(), QStringLiteral("UPDATE OCHECK SET PayType = 'P' WHERE CheckNo = 'B1' AND RNo = 3 AND VipNo = 'V'"));
+}
+
 TEST(Statement, OnlyDigitsMayStandInTheTextAsANumber)
 {
     for (const QString& bad : {QStringLiteral("1 OR 1=1"), QStringLiteral("-1"), QStringLiteral(""), QStringLiteral("1.5")}) {

@@ -261,6 +261,26 @@ TEST_P(StoreTest, TransactionsCommitAndRollBack)
     EXPECT_EQ(column(Statement(QStringLiteral("SELECT CheckNo FROM OCHECK"))), QStringList{QStringLiteral("kept")});
 }
 
+// A failed statement inside a transaction is left to the program: the driver rolls back nothing of
+// its own (on PostgreSQL the transaction then refuses everything but a rollback), and a rollback to
+// the program's savepoint undoes that statement alone.
+TEST_P(StoreTest, AFailedStatementIsRolledBackToTheProgramsSavepoint)
+{
+    ASSERT_FALSE(gSqlSavepoint.isEmpty());
+    exec(QStringLiteral("CREATE TABLE Checked (n integer CHECK (n > 0))"));
+    gCNT->beginTrans();
+    insert(QStringLiteral("kept"), QStringLiteral("2024/01/02"));
+    exec(gSqlSavepoint + QStringLiteral(" Step"));
+    insert(QStringLiteral("undone"), QStringLiteral("2024/01/02"));
+    // A statement that fails as it runs (psqlODBC's own savepoint would have caught this one).
+    EXPECT_THROW(exec(QStringLiteral("INSERT INTO Checked VALUES (-1)")), RunError);
+    if (sqlite()) EXPECT_NO_THROW(exec(QStringLiteral("SELECT 1")));
+    else EXPECT_THROW(exec(QStringLiteral("SELECT 1")), RunError) << "the driver rolled back on its own";
+    exec(gSqlRollbackToSavepoint + QStringLiteral(" Step"));
+    gCNT->commitTrans();
+    EXPECT_EQ(column(Statement(QStringLiteral("SELECT CheckNo FROM OCHECK"))), QStringList{QStringLiteral("kept")});
+}
+
 TEST_P(StoreTest, CommandTouchesTheDriverOnlyWhenExecuted)
 {
     exec(QStringLiteral("CREATE TABLE Msg (MsgID varchar(30), MsgText varchar(100))"));

@@ -62,6 +62,9 @@ TEST(Tables, OrderNumberAndNoBy)
 {
     EXPECT_EQ(OrderNumber(QStringLiteral("A01"), QStringLiteral("05")), QStringLiteral("A01-05"));
     EXPECT_EQ(OrderNumber(QStringLiteral("外帶"), QStringLiteral("12")), QStringLiteral("外帶-12"));
+    // A CHAR(10) table name comes back padded; a blank or tab inside or in front is part of it.
+    EXPECT_EQ(OrderNumber(QStringLiteral("Bar       "), QStringLiteral("06")), QStringLiteral("Bar-06"));
+    EXPECT_EQ(OrderNumber(QStringLiteral(" B a\t "), QStringLiteral("1")), QStringLiteral(" B a\t-1"));
     EXPECT_EQ(NoBy(QDate(2024, 1, 5)), QStringLiteral("20240105"));
     EXPECT_EQ(NoBy(QDate(2024, 12, 31)), QStringLiteral("20241231"));
     EXPECT_EQ(NoBy(QDate()), QString());

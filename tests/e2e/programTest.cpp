@@ -20,6 +20,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QVariant>
 #include <atomic>
@@ -36,11 +37,9 @@ namespace brevix::test::e2e {
 namespace {
 
 enum class StoreKind { SQLite, PostgreSQL };
-
-std::string StoreKindName(const ::testing::TestParamInfo<StoreKind>& info)
-{
-    return info.param == StoreKind::SQLite ? "SQLite" : "PostgreSQL";
-}
+std::string StoreKindText(StoreKind kind) { return kind == StoreKind::SQLite ? "SQLite" : "PostgreSQL"; }
+void PrintTo(StoreKind kind, std::ostream* os) { *os << StoreKindText(kind); }
+std::string StoreKindName(const ::testing::TestParamInfo<StoreKind>& info) { return StoreKindText(info.param); }
 
 // The store's business day, a Sunday, and the Monday after it, which has bills of its own.
 const QDate kDay(2024, 3, 31);
@@ -77,6 +76,7 @@ constexpr Place kMonthGrid{30, 570, 6975, 4455};
 const QRgb kOPDateColour = qRgb(255, 255, 192);
 
 const QString kMainWindow = QStringLiteral("^fmBrevix$");
+const QString kHistoryWindow = QStringLiteral("^修改紀錄$");
 const QString kCalendarWindow = QStringLiteral("^選取日期$");
 
 // Reads the store from outside the program, through a connection of its own.
@@ -125,6 +125,25 @@ public:
     int audits(const QString& action) const
     {
         return number(QStringLiteral("SELECT COUNT(*) FROM xxAPLOG WHERE ActionID = ?"), {action});
+    }
+
+    // Every row of a table, each as its values joined by "|" (NULL as "<null>"), sorted.
+    QStringList rows(const QString& table) const
+    {
+        QStringList rows;
+        QSqlQuery query(QSqlDatabase::database(name_, false));
+        if (!query.exec(QStringLiteral("SELECT * FROM ") + table)) {
+            ADD_FAILURE() << table.toStdString() << ": " << query.lastError().text().toStdString();
+            return rows;
+        }
+        while (query.next()) {
+            QStringList values;
+            for (int i = 0; i < query.record().count(); ++i)
+                values << (query.isNull(i) ? QStringLiteral("<null>") : query.value(i).toString());
+            rows << values.join(QLatin1Char('|'));
+        }
+        rows.sort();
+        return rows;
     }
 
 private:
@@ -538,6 +557,63 @@ TEST_P(ProgramTest, AltZAsksAndYesEndsTheProgramWithTheLayoutFile)
     EXPECT_EQ(process_.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process_.exitCode(), 0);
     EXPECT_TRUE(QFile::exists(layout));
+}
+
+// The safety net end to end: a bill deleted, the program ended and started again, the deletion
+// undone from the history window (Ctrl+Z, then the keyboard), and the bill, its orders, items and
+// invoices back as they were.
+TEST_P(ProgramTest, ADeletedBillIsUndoneFromTheHistoryAfterARestart)
+{
+    ASSERT_TRUE(startProgram());
+    ASSERT_TRUE(findPages());
+    const QStringList bills = billsOf(kDay);
+    int row = 0;
+    for (int i = 0; i < bills.size() && row == 0; ++i) {
+        if (rowsWith(QStringLiteral("ORDERH"), QStringLiteral("CheckNo"), bills[i]) > 0
+            && rowsWith(QStringLiteral("INVOICE"), QStringLiteral("CheckNo"), bills[i]) > 0)
+            row = i + 1;
+    }
+    ASSERT_GT(row, 0) << "the sample day has no bill with orders and invoices";
+    const QString deleted = bills[row - 1];
+    const QStringList tables = {QStringLiteral("OCHECK"), QStringLiteral("ORDERH"), QStringLiteral("ORDERI"),
+                                QStringLiteral("INVOICE"), QStringLiteral("xxNo")};
+    std::map<QString, QStringList> before;
+    for (const QString& table : tables) before[table] = reader_->rows(table);
+
+    selectRow(kBillGrid, row);
+    press(kDeleteButton);
+    ASSERT_TRUE(answer(QStringLiteral("Return"))) << "no question before the deletion" << diagnostics();
+    ASSERT_TRUE(waitForAudit(QStringLiteral("帳單刪除"))) << diagnostics();
+    ASSERT_EQ(rowsWith(QStringLiteral("OCHECK"), QStringLiteral("CheckNo"), deleted), 0);
+
+    // The program ends and starts again; the journal beside it remembers.
+    clickInto(kBillGrid);
+    desktop_->keys({QStringLiteral("alt+z")});
+    ASSERT_TRUE(answer(QStringLiteral("Return"))) << "no exit question";
+    ASSERT_TRUE(process_.waitForFinished(kWaitMs)) << "the program kept running";
+    EXPECT_TRUE(QFile::exists(folder_.filePath(QStringLiteral("brevix.JNL"))));
+    ASSERT_TRUE(startProgram());
+    ASSERT_TRUE(findPages());
+
+    clickInto(kBillGrid);
+    desktop_->keys({QStringLiteral("ctrl+z")});
+    const QString history = desktop_->waitForWindow(pid(), kHistoryWindow);
+    ASSERT_FALSE(history.isEmpty()) << "Ctrl+Z opened no history" << diagnostics();
+    const QRect place = desktop_->geometry(history);
+    desktop_->movePointer(QPoint(place.center().x(), place.top() + 8));
+    ASSERT_TRUE(desktop_->focus(history));
+    screenshot(history, QStringLiteral("history.png"));
+    // The list has the keyboard, the deletion its first row: Tab to 復原, Space, then Yes.
+    desktop_->keys({QStringLiteral("Tab"), QStringLiteral("space")});
+    ASSERT_TRUE(answer(QStringLiteral("Return"))) << "no question before the undo" << diagnostics();
+    ASSERT_TRUE(waitForAudit(QStringLiteral("復原"))) << diagnostics();
+    EXPECT_EQ(auditMessages(QStringLiteral("復原")), QStringList{QStringLiteral("復原:單號:") + deleted});
+    for (const QString& table : tables) EXPECT_EQ(reader_->rows(table), before[table]) << table.toStdString();
+
+    ASSERT_TRUE(desktop_->focus(history));
+    desktop_->keys({QStringLiteral("Escape")});
+    EXPECT_TRUE(desktop_->waitForNoWindow(pid(), kHistoryWindow)) << "Esc left the history open";
+    EXPECT_FALSE(QFile::exists(folder_.filePath(QStringLiteral("brevix.ERR")))) << diagnostics();
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ProgramTest, ::testing::Values(StoreKind::SQLite, StoreKind::PostgreSQL),

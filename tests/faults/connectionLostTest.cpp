@@ -38,12 +38,9 @@ void Command(StoreWindow& store, void (fmBrevix::*command)(), const QString& typ
 const std::vector<DeadAction>& DeadActions()
 {
     static const std::vector<DeadAction> actions = {
-        {"DeleteBill",
-         [](StoreWindow& s) {
-             s.script().answerBox(MsgResult::Yes);
-             s.window().cmdDelete_Click();
-         },
-         {QStringLiteral("刪除帳單號碼:A240102960"), QStringLiteral("fmBrevix_cmdDelete_Click")}},
+        // The deletion counts what goes with the bill before it asks: that fails first.
+        {"DeleteBill", [](StoreWindow& s) { s.window().cmdDelete_Click(); },
+         {QStringLiteral("fmBrevix_cmdDelete_Click")}},
         {"ChangeBill", [](StoreWindow& s) { Command(s, &fmBrevix::cmdUpdate_Click, QStringLiteral("961")); },
          {QStringLiteral("fmBrevix_cmdUpdate_Click")}},
         {"ResetNextBill", [](StoreWindow& s) { Command(s, &fmBrevix::cmdReset_Click, QStringLiteral("7")); },
@@ -122,21 +119,20 @@ struct InFlight {
     bool asksYes;
     QString table, event;
     bool atCommit;
-    int messagesBefore;   // status messages of the statements that ran before the connection died
 };
 
 const std::vector<InFlight> kInFlight = {
     {"DeleteAtBill", &fmBrevix::cmdDelete_Click, QStringLiteral("fmBrevix_cmdDelete_Click"), false,
-     QStringLiteral("A240102960"), QString(), true, QStringLiteral("OCHECK"), QStringLiteral("DELETE"), false, 3},
+     QStringLiteral("A240102960"), QString(), true, QStringLiteral("OCHECK"), QStringLiteral("DELETE"), false},
     {"DeleteAtCommit", &fmBrevix::cmdDelete_Click, QStringLiteral("fmBrevix_cmdDelete_Click"), false,
-     QStringLiteral("A240102960"), QString(), true, QStringLiteral("ORDERI"), QStringLiteral("DELETE"), true, 4},
+     QStringLiteral("A240102960"), QString(), true, QStringLiteral("ORDERI"), QStringLiteral("DELETE"), true},
     {"ChangeBillAtInvoices", &fmBrevix::cmdUpdate_Click, QStringLiteral("fmBrevix_cmdUpdate_Click"), false,
      QStringLiteral("A240102960"), QStringLiteral("961"), false, QStringLiteral("INVOICE"), QStringLiteral("UPDATE"),
-     false, 2},
+     false},
     {"ChangeOrderAtItems", &fmBrevix::cmdUpdateSeqNo_Click, QStringLiteral("fmBrevix_cmdUpdateSeqNo_Click"), true,
-     QStringLiteral("T-7"), QStringLiteral("11"), false, QStringLiteral("ORDERI"), QStringLiteral("UPDATE"), false, 1},
+     QStringLiteral("T-7"), QStringLiteral("11"), false, QStringLiteral("ORDERI"), QStringLiteral("UPDATE"), false},
     {"ResetNextOrderAtNumber", &fmBrevix::cmdResetNextSeqNo_Click, QStringLiteral("fmBrevix_cmdResetNextSeqNo_Click"),
-     true, QStringLiteral("T-7"), QStringLiteral("20"), false, QStringLiteral("xxNo"), QStringLiteral("UPDATE"), false, 0},
+     true, QStringLiteral("T-7"), QStringLiteral("20"), false, QStringLiteral("xxNo"), QStringLiteral("UPDATE"), false},
 };
 
 void PrintTo(const InFlight& value, std::ostream* os) { *os << value.name; }
@@ -176,7 +172,8 @@ TEST_P(ConnectionLostInFlight, LeavesEveryTableAsItWas)
     if (f.asksYes) expected << QStringLiteral("刪除帳單號碼:") + f.row;
     expected << f.routine;
     EXPECT_EQ(BoxNames(store.script().boxes), expected);
-    EXPECT_EQ(store.recorder().messages.size(), f.messagesBefore) << store.recorder().messages.join(QLatin1Char('|')).toStdString();
+    // The counts are shown only after a commit.
+    EXPECT_EQ(store.recorder().messages, QStringList{});
     EXPECT_EQ(grid.textMatrix(1, sentinelCol), QStringLiteral("<not reloaded>"));
     EXPECT_FALSE(w.CommandRunning());
     EXPECT_EQ(ErrorRecords(store.errorLog()), 1);

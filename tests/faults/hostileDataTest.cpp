@@ -1,6 +1,7 @@
 // Hostile texts stored in the store: a bill number, a table name and an order number that hold
 // quotes, statement breaks, comment markers, SQL keywords, placeholders, backslashes, control
-// characters, NUL, very long texts and CJK text. They are listed, corrected and audited exactly as
+// characters, tabs and line breaks (which once split a row's cells), NUL, very long texts and CJK
+// text. They are listed, corrected and audited exactly as
 // stored, and never executed: every other row of every table stays as it was.
 #include "correctionsFixture.h"
 #include "faultsFixture.h"
@@ -10,11 +11,6 @@
 #include "controls/flexGrid.h"
 #include "controls/indexTab.h"
 #include "db/connection.h"
-
-namespace brevix::test {
-// Test names and parameters print the store by its name.
-static void PrintTo(Backend backend, std::ostream* os) { *os << BackendName(backend); }
-}  // namespace brevix::test
 
 namespace brevix::test::faults {
 namespace {
@@ -41,6 +37,9 @@ const std::vector<Hostile>& HostileValues()
         {"Placeholders", QStringLiteral("?1 :id @p $1 %s %_ {0} ?")},
         {"Backslashes", QStringLiteral("\\'; DELETE FROM ORDERI; --\\")},
         {"ControlCharacters", WithControls()},
+        {"Tab", QStringLiteral("T\tA\tB")},
+        {"CarriageReturn", QStringLiteral("C\rR")},
+        {"LineFeed", QStringLiteral("L\nF\n")},
         {"Nul", QStringLiteral("N") + QChar(0) + QStringLiteral("UL'--")},
         {"Long", QStringLiteral("L'; DELETE FROM xxNo; --帳單").repeated(150)},
         {"Big5", QStringLiteral("許功蓋帳單（測試）：餐廳")},
@@ -147,7 +146,8 @@ TEST_P(HostileData, ListedCorrectedAndAuditedExactly)
 
     EXPECT_TRUE(SameStore(expected, store.dump()));
     ASSERT_EQ(store.script().boxes.size(), 1u);   // the deletion's question, and no report
-    EXPECT_EQ(store.script().boxes.front().text, QStringLiteral("刪除帳單號碼:") + newBill);
+    EXPECT_EQ(store.script().boxes.front().text,
+              QStringLiteral("刪除帳單號碼:") + newBill + QStringLiteral("\n點單 1 筆、明細 2 筆、發票 1 張"));
     EXPECT_EQ(store.errorLog(), QString());
     EXPECT_FALSE(StoreWindow::columnTexts(*w.fgList, 1).contains(newBill));
 }

@@ -88,14 +88,19 @@ TEST_P(Secrets, PasswordInNoLogAndNoReport)
     ASSERT_TRUE(window);
     EXPECT_EQ(gCNT && gCNT->isOpen(), s.connects);
     if (s.connects) {
+        // A correction goes through: the journal keeps the store it ran on.
+        ASSERT_GT(window->fgList->rows(), 2);
+        window->fgList->setRow(1);
+        prompts.answerBox(MsgResult::Yes);
+        window->cmdDelete_Click();
+        EXPECT_TRUE(folderFiles().contains(QStringLiteral("brevix.JNL")));
         // The store's statements fail on a working connection: the list loads and a correction.
         gCNT->execute(QStringLiteral("DROP TABLE ORDERI"));
         gCNT->execute(QStringLiteral("DROP TABLE xxNo"));
         window->ShowCheck();
         ASSERT_GT(window->fgList->rows(), 1);
         window->fgList->setRow(1);
-        prompts.answerBox(MsgResult::Yes);
-        window->cmdDelete_Click();
+        window->cmdDelete_Click();   // what goes with the bill can't be counted
         EXPECT_GE(prompts.boxes.size(), 3u);
     }
     prompts.answerBox(MsgResult::Yes);

@@ -30,6 +30,8 @@ protected:
         gSqlNow.clear();
         gSqlWild.clear();
         gDBName.clear();
+        gSqlSavepoint.clear();
+        gSqlRollbackToSavepoint.clear();
         gSqlDateDelim = QStringLiteral("'");
     }
     QString errorLog() const { return QString::fromUtf8(folder.readFile(QStringLiteral("brevix.ERR"))); }
@@ -235,6 +237,39 @@ TEST_F(ConnectionStartTest, AnUnknownProviderIsNamedInTheLog)
     EXPECT_EQ(logEntries(QStringLiteral("ConnectADO")), 1);
     EXPECT_TRUE(errorLog().contains(QStringLiteral("\"Brevix.Other\""))) << errorLog().toStdString();
     EXPECT_TRUE(errorLog().contains(QStringLiteral("3706"))) << errorLog().toStdString();
+    EXPECT_TRUE(prompts.boxes.empty());
+}
+
+// The savepoint statements of each row of the provider table. An ODBC source takes those of the
+// server its driver reaches; one that is not open has none.
+TEST_F(ConnectionStartTest, EachProviderSetsItsSavepoints)
+{
+    const QString standard[2] = {QStringLiteral("SAVEPOINT"), QStringLiteral("ROLLBACK TO SAVEPOINT")};
+    const QString sqlServer[2] = {QStringLiteral("SAVE TRANSACTION"), QStringLiteral("ROLLBACK TRANSACTION")};
+    const QString none[2];
+    const struct {
+        QString cs;
+        const QString* savepoints;
+    } rows[] = {
+        {QStringLiteral("Provider=SQLOLEDB.1;Data Source=srv;Initial Catalog=pos"), sqlServer},
+        {QStringLiteral("Provider=MSOLEDBSQL19;Data Source=srv;Initial Catalog=pos"), sqlServer},
+        {QStringLiteral("Provider=MSDAORA.1;Data Source=orcl"), standard},
+        {QStringLiteral("Provider=OraOLEDB.Oracle;Data Source=orcl"), standard},
+        {QStringLiteral("Provider=MSDASQL.1;DSN=pos"), none},
+        {QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=POS.MDB"), none},
+        {QStringLiteral("Provider=SQLite3;Data Source=data/store.db"), standard},
+        {QStringLiteral("Provider=Brevix.Other;Data Source=x"), none},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.cs.toStdString());
+        resetGlobals();
+        gSqlSavepoint = QStringLiteral("left over");
+        gCNT = std::make_unique<Connection>();
+        gCNT->setConnectionString(r.cs);
+        basADODB_SetDBType();
+        EXPECT_EQ(gSqlSavepoint, r.savepoints[0]);
+        EXPECT_EQ(gSqlRollbackToSavepoint, r.savepoints[1]);
+    }
     EXPECT_TRUE(prompts.boxes.empty());
 }
 

@@ -18,6 +18,7 @@
 #include "startup/bmMain.h"
 #include "startup/settings.h"
 #include "startup/storeParameters.h"
+#include "window/correctionJournal.h"
 
 #include <QDir>
 
@@ -50,6 +51,8 @@ SavedGlobals::SavedGlobals()
     keep(gDBPassword);
     keep(gSqlNow);
     keep(gSqlWild);
+    keep(gSqlSavepoint);
+    keep(gSqlRollbackToSavepoint);
     keep(gDBName);
     keep(gSqlDateDelim);
     keep(gOpDate);
@@ -61,6 +64,9 @@ SavedGlobals::SavedGlobals()
     keep(gMsgConn);
     keep(gMsgCmd);
     keep(gMsgRst);
+
+    // window
+    keep(gJnlFile);
 
     // startup
     keep(gCustName);

@@ -10,10 +10,13 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace brevix::test {
 
 std::string BackendName(Backend backend) { return backend == Backend::SQLite ? "SQLite" : "PostgreSQL"; }
+
+void PrintTo(Backend backend, std::ostream* os) { *os << BackendName(backend); }
 
 namespace {
 QString ErrorLogText()

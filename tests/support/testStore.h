@@ -10,6 +10,7 @@
 #include "support/programFolder.h"
 
 #include <QString>
+#include <iosfwd>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,8 @@ class PgDatabase;
 
 enum class Backend { SQLite, PostgreSQL };
 std::string BackendName(Backend backend);
+// How GoogleTest shows a Backend parameter in a test's name and output.
+void PrintTo(Backend backend, std::ostream* os);
 
 // Opens gCNT on connectionString as the start-up does (ConnectADO, then the dialect values of its
 // provider, basADODB_SetDBType). False, with a test failure that carries the error log, when the

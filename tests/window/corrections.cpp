@@ -11,9 +11,18 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <ostream>
 
 namespace brevix::test {
 namespace {
+
+// Test output names a case by its name, not by its bytes.
+template <class Case>
+    requires requires(const Case& c, std::ostream& os) { os << c.name; }
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const QString kProg = QStringLiteral("brevix");
 
@@ -115,8 +124,11 @@ TEST_P(BillDeletion, DeletesTheBillWithItsOrdersAndItemsAndDetachesItsInvoices)
     store.script().answerBox(MsgResult::Yes);
     w().cmdDelete->click();
 
+    // The question's second line says what goes with the bill.
+    const QString takes = QStringLiteral("點單 %1 筆、明細 %2 筆、發票 %3 張").arg(orders).arg(items).arg(invoices);
     EXPECT_EQ(Boxes(store.script()), (std::vector<std::tuple<QString, MsgIcon, MsgButtons>>{
-                                         {QStringLiteral("刪除帳單號碼:") + bill, MsgIcon::Question, MsgButtons::YesNo}}));
+                                         {QStringLiteral("刪除帳單號碼:") + bill + QLatin1Char('\n') + takes,
+                                          MsgIcon::Question, MsgButtons::YesNo}}));
     const QStringList messages = {
         QString::number(orders) + QStringLiteral("筆點單檔刪除..."),
         QString::number(items) + QStringLiteral("筆點單明細檔刪除..."),
@@ -330,17 +342,19 @@ INSTANTIATE_TEST_SUITE_P(Corrections, NextOrderReset,
                          CaseName<TableResetCase>);
 
 // ---------------------------------------------------------------------------------------------
-// A reset whose running number has no row on the day: nothing stored, the audit written, "修改完成".
+// A reset whose running number has no row on the day stores nothing, so it claims nothing: the
+// update is undone, no audit row, no "修改完成", a refusal instead, and no reload.
 
 struct MissingRowCase {
     std::string name;
     bool orders;
     QString code;
+    QString refusal;
 };
 
 class ResetWithoutRow : public WithStore<MissingRowCase> {};
 
-TEST_P(ResetWithoutRow, StoresNothingButAuditsAndReports)
+TEST_P(ResetWithoutRow, StoresNothingAuditsNothingAndSaysSo)
 {
     store.exec(Statement(QStringLiteral("DELETE FROM xxNo WHERE NoBy = '20240102' AND NoCode = ")).text(test().code));
     if (test().orders) {
@@ -350,29 +364,33 @@ TEST_P(ResetWithoutRow, StoresNothingButAuditsAndReports)
         w().ShowCheck();
         ASSERT_TRUE(StoreWindow::selectRow(*w().fgList, 1, QStringLiteral("A240102001")));
     }
-    StoreDump expected = store.dump();
-    AddAudit(expected, Audit(QStringLiteral("CK號修改"),
-                             (test().orders ? QStringLiteral("下一張桌次序號改為->") : QStringLiteral("下一張帳單序號改為->"))
-                                 + QStringLiteral("98")));
+    FlexGrid& grid = test().orders ? *w().fg1 : *w().fgList;
+    grid.setTextMatrix(1, test().orders ? 6 : 2, kSentinel);
+    const QString nextBill = w().txtNoNext->text();
+    const StoreDump before = store.dump();
     store.forgetPrompts();
 
-    store.script().answerInput(QStringLiteral("98"));
+    store.script().answerInput(QStringLiteral("98")).answerBox(MsgResult::OK);
     if (test().orders)
         w().cmdResetNextSeqNo_Click();
     else
         w().cmdReset_Click();
 
-    EXPECT_TRUE(store.script().boxes.empty());
-    EXPECT_EQ(store.recorder().messages, QStringList{QStringLiteral("修改完成")});
-    EXPECT_TRUE(SameStore(expected, store.dump()));
-    if (!test().orders) {
-        EXPECT_EQ(w().txtNoNext->text(), QString());
-    }
+    EXPECT_EQ(Boxes(store.script()), (std::vector<std::tuple<QString, MsgIcon, MsgButtons>>{
+                                         {test().refusal, MsgIcon::Exclamation, MsgButtons::OK}}));
+    EXPECT_TRUE(store.script().allAnswersUsed());
+    EXPECT_EQ(store.recorder().messages, QStringList{});
+    EXPECT_TRUE(SameStore(before, store.dump()));
+    EXPECT_EQ(grid.textMatrix(1, test().orders ? 6 : 2), kSentinel) << "the list was reloaded";
+    EXPECT_EQ(w().txtNoNext->text(), nextBill);
+    EXPECT_EQ(store.errorLog(), QString());
+    EXPECT_FALSE(w().CommandRunning());
 }
 
 INSTANTIATE_TEST_SUITE_P(Corrections, ResetWithoutRow,
-                         ::testing::Combine(kBackends, ::testing::Values(MissingRowCase{"DayWithoutCK", false, QStringLiteral("CK")},
-                                                                         MissingRowCase{"TableCodeWithoutRow", true, QStringLiteral("0312")})),
+                         ::testing::Combine(kBackends, ::testing::Values(
+                             MissingRowCase{"DayWithoutCK", false, QStringLiteral("CK"), QStringLiteral("本日無帳單序號資料，未修改")},
+                             MissingRowCase{"TableCodeWithoutRow", true, QStringLiteral("0312"), QStringLiteral("本桌無桌次序號資料，未修改")})),
                          CaseName<MissingRowCase>);
 
 // ---------------------------------------------------------------------------------------------
@@ -409,8 +427,8 @@ const std::vector<RefusalSet> kRefusals = {
     {"Delete", Command::Delete, QString(), {
          {"NoBillListed", Pick::NoRow, {}, {}, {}, {Notice(kNoBill)}},
          {"HeaderRowCurrent", Pick::HeaderRow, {}, {}, {}, {Notice(kNoBill)}},
-         {"AnsweredNo", Pick::Row, QStringLiteral("A240102002"), {}, MsgResult::No,
-          {{QStringLiteral("刪除帳單號碼:A240102002"), MsgIcon::Question, MsgButtons::YesNo}}},
+         {"AnsweredNo", Pick::Row, QStringLiteral("A240102960"), {}, MsgResult::No,
+          {{QStringLiteral("刪除帳單號碼:A240102960\n點單 1 筆、明細 2 筆、發票 1 張"), MsgIcon::Question, MsgButtons::YesNo}}},
      }},
     {"Update", Command::Update, QStringLiteral("請輸入新單號(3碼):"), {
          {"NoBillListed", Pick::NoRow, {}, {}, {}, {Notice(kNoBill)}},

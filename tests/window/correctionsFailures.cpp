@@ -1,16 +1,27 @@
 // A failure at any statement of a correction leaves the store exactly as it was: one report under
-// the command's name, no audit row, no reload. A failed audit insert leaves the correction made.
+// the command's name, no audit row, no reload, and nothing in the status line (its counts are shown
+// only after a commit). A failed audit insert leaves the correction made.
 #include "correctionsFixture.h"
 
 #include "support/pgDatabase.h"
 
 #include "controls/elasticPanel.h"
 #include "controls/flexGrid.h"
+#include "db/connection.h"
 
 #include <QLineEdit>
+#include <ostream>
 
 namespace brevix::test {
 namespace {
+
+// Test output names a case by its name, not by its bytes.
+template <class Case>
+    requires requires(const Case& c, std::ostream& os) { os << c.name; }
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 struct Failure {
     std::string name;
@@ -21,42 +32,41 @@ struct Failure {
     QString typed;         // input box answer (empty: the command asks none)
     bool asksYes;          // the deletion's question
     QString table, event;  // where the failure is injected
-    int messagesBefore;    // status messages of the statements run before the failing one
 };
 
-Failure Delete(const char* name, const char* table, const char* event, int before)
+Failure Delete(const char* name, const char* table, const char* event)
 {
     return {name, &fmBrevix::cmdDelete_Click, QStringLiteral("fmBrevix_cmdDelete_Click"), false,
-            QStringLiteral("A240102960"), QString(), true, QLatin1String(table), QLatin1String(event), before};
+            QStringLiteral("A240102960"), QString(), true, QLatin1String(table), QLatin1String(event)};
 }
 
-Failure Update(const char* name, const char* table, int before)
+Failure Update(const char* name, const char* table)
 {
     return {name, &fmBrevix::cmdUpdate_Click, QStringLiteral("fmBrevix_cmdUpdate_Click"), false,
-            QStringLiteral("A240102960"), QStringLiteral("961"), false, QLatin1String(table), QStringLiteral("UPDATE"), before};
+            QStringLiteral("A240102960"), QStringLiteral("961"), false, QLatin1String(table), QStringLiteral("UPDATE")};
 }
 
-Failure OrderChange(const char* name, const char* table, int before)
+Failure OrderChange(const char* name, const char* table)
 {
     return {name, &fmBrevix::cmdUpdateSeqNo_Click, QStringLiteral("fmBrevix_cmdUpdateSeqNo_Click"), true,
-            QStringLiteral("T-7"), QStringLiteral("11"), false, QLatin1String(table), QStringLiteral("UPDATE"), before};
+            QStringLiteral("T-7"), QStringLiteral("11"), false, QLatin1String(table), QStringLiteral("UPDATE")};
 }
 
 const std::vector<Failure> kFailures = {
-    Delete("DeleteAtOrders", "ORDERH", "DELETE", 0),
-    Delete("DeleteAtItems", "ORDERI", "DELETE", 1),
-    Delete("DeleteAtInvoices", "INVOICE", "UPDATE", 2),
-    Delete("DeleteAtBill", "OCHECK", "DELETE", 3),
-    Update("UpdateAtOrders", "ORDERH", 0),
-    Update("UpdateAtItems", "ORDERI", 1),
-    Update("UpdateAtInvoices", "INVOICE", 2),
-    Update("UpdateAtBill", "OCHECK", 3),
+    Delete("DeleteAtOrders", "ORDERH", "DELETE"),
+    Delete("DeleteAtItems", "ORDERI", "DELETE"),
+    Delete("DeleteAtInvoices", "INVOICE", "UPDATE"),
+    Delete("DeleteAtBill", "OCHECK", "DELETE"),
+    Update("UpdateAtOrders", "ORDERH"),
+    Update("UpdateAtItems", "ORDERI"),
+    Update("UpdateAtInvoices", "INVOICE"),
+    Update("UpdateAtBill", "OCHECK"),
     {"ResetAtNumber", &fmBrevix::cmdReset_Click, QStringLiteral("fmBrevix_cmdReset_Click"), false,
-     QStringLiteral("A240102001"), QStringLiteral("7"), false, QStringLiteral("xxNo"), QStringLiteral("UPDATE"), 0},
-    OrderChange("OrderChangeAtOrders", "ORDERH", 0),
-    OrderChange("OrderChangeAtItems", "ORDERI", 1),
+     QStringLiteral("A240102001"), QStringLiteral("7"), false, QStringLiteral("xxNo"), QStringLiteral("UPDATE")},
+    OrderChange("OrderChangeAtOrders", "ORDERH"),
+    OrderChange("OrderChangeAtItems", "ORDERI"),
     {"TableResetAtNumber", &fmBrevix::cmdResetNextSeqNo_Click, QStringLiteral("fmBrevix_cmdResetNextSeqNo_Click"), true,
-     QStringLiteral("T-7"), QStringLiteral("20"), false, QStringLiteral("xxNo"), QStringLiteral("UPDATE"), 0},
+     QStringLiteral("T-7"), QStringLiteral("20"), false, QStringLiteral("xxNo"), QStringLiteral("UPDATE")},
 };
 
 class FailureInjected : public ::testing::TestWithParam<std::tuple<Backend, Failure>> {
@@ -82,6 +92,7 @@ TEST_P(FailureInjected, LeavesEveryTableAsItWas)
     const StoreDump before = store.dump();
     const int sentinelCol = f.orders ? 6 : 2;
     grid.setTextMatrix(1, sentinelCol, QStringLiteral("<not reloaded>"));
+    w().elaMsg->setCaption(QStringLiteral("an earlier message"));
 
     if (f.asksYes) store.script().answerBox(MsgResult::Yes);
     if (!f.typed.isEmpty()) store.script().answerInput(f.typed);
@@ -95,7 +106,8 @@ TEST_P(FailureInjected, LeavesEveryTableAsItWas)
     EXPECT_TRUE(report.text.contains(f.routine)) << report.text.toStdString();
     EXPECT_TRUE(report.text.contains(QStringLiteral("injected"))) << report.text.toStdString();
     EXPECT_EQ(report.icon, MsgIcon::Exclamation);
-    EXPECT_EQ(store.recorder().messages.size(), f.messagesBefore) << store.recorder().messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(store.recorder().messages, QStringList{});
+    EXPECT_EQ(w().elaMsg->caption(), QString());
     EXPECT_EQ(grid.textMatrix(1, sentinelCol), QStringLiteral("<not reloaded>"));
     EXPECT_EQ(w().txtNoNext->text(), nextBill);
     EXPECT_TRUE(store.errorLog().contains(f.routine));
@@ -108,35 +120,86 @@ INSTANTIATE_TEST_SUITE_P(Corrections, FailureInjected,
                              return BackendName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
                          });
 
-// The audit record follows the commit as a statement of its own: when it fails, the correction
-// stays made, the failure is only logged, and the list is still reloaded.
-class AuditFailure : public ::testing::TestWithParam<Backend> {};
-
-TEST_P(AuditFailure, KeepsTheCorrectionAndLogsTheFailure)
-{
-    if (GetParam() == Backend::PostgreSQL) BREVIX_REQUIRE_PG();
+// The audit row is written inside the correction's transaction, behind a savepoint. When its
+// insert fails, the insert alone is undone and logged once under "WriteAPLog": the correction
+// commits whole, its counts are shown and the list is reloaded. On PostgreSQL this holds because
+// the driver leaves the rollback after a failed statement to the program.
+class AuditFailure : public ::testing::TestWithParam<std::tuple<Backend, CorrectionCase>> {
+protected:
+    void SetUp() override
+    {
+        if (std::get<0>(GetParam()) == Backend::PostgreSQL) BREVIX_REQUIRE_PG();
+        ASSERT_TRUE(store.open(std::get<0>(GetParam())));
+    }
+    const CorrectionCase& test() const { return std::get<1>(GetParam()); }
     StoreWindow store;
-    ASSERT_TRUE(store.open(GetParam()));
-    fmBrevix& w = store.window();
-    ASSERT_TRUE(StoreWindow::selectRow(*w.fgList, 1, QStringLiteral("A240102960")));
+};
+
+TEST_P(AuditFailure, CommitsTheCorrectionWithoutItsRowAndLogsOnce)
+{
+    const CorrectionCase& c = test();
+    EXPECT_FALSE(gSqlSavepoint.isEmpty()) << "the store's dialect has savepoints";
     store.injectFailure(QStringLiteral("xxAPLOG"), QStringLiteral("INSERT"));
+    StoreDump expected = store.dump();
+    c.change(expected);
+    if (c.orders) store.showOrders();
+    FlexGrid& grid = c.orders ? *store.window().fg1 : *store.window().fgList;
+    grid.setTextMatrix(1, c.orders ? 6 : 2, QStringLiteral("<not reloaded>"));
 
-    store.script().answerBox(MsgResult::Yes);
-    w.cmdDelete_Click();
+    store.run(c);
 
-    EXPECT_EQ(store.script().boxes.size(), 1u);   // the question only
-    EXPECT_EQ(store.recorder().messages.size(), 4);
-    EXPECT_EQ(store.count(Statement(QStringLiteral("SELECT COUNT(*) FROM OCHECK WHERE CheckNo = ")).text(QStringLiteral("A240102960"))), 0);
-    EXPECT_EQ(store.count(Statement(QStringLiteral("SELECT COUNT(*) FROM ORDERI WHERE RefCheckNo = ")).text(QStringLiteral("A240102960"))), 0);
+    EXPECT_TRUE(SameStore(expected, store.dump()));
     EXPECT_TRUE(store.audit().empty());
-    EXPECT_FALSE(StoreWindow::columnTexts(*w.fgList, 1).contains(QStringLiteral("A240102960")));
+    EXPECT_EQ(store.script().boxes.size(), c.asksYes ? 1u : 0u) << store.script().boxTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(store.recorder().messages, c.messages);
     const QString log = store.errorLog();
+    EXPECT_EQ(store.errorRecords(), 1) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("WriteAPLog"))) << log.toStdString();
-    EXPECT_FALSE(log.contains(QStringLiteral("fmBrevix_cmdDelete_Click"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(c.routine)) << log.toStdString();
+    EXPECT_FALSE(StoreWindow::columnTexts(grid, c.orders ? 6 : 2).contains(QStringLiteral("<not reloaded>")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Corrections, AuditFailure, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
-                         [](const ::testing::TestParamInfo<Backend>& info) { return BackendName(info.param); });
+// A failure at the commit itself (a check the store defers to the commit, set off by the audit
+// row) leaves neither the correction nor its audit row: one report, nothing shown, no reload.
+class CommitFailure : public AuditFailure {};
+
+TEST_P(CommitFailure, LeavesNeitherTheCorrectionNorItsRow)
+{
+    const CorrectionCase& c = test();
+    store.injectCommitFailure();
+    const StoreDump before = store.dump();
+    FlexGrid& grid = c.orders ? *store.window().fg1 : *store.window().fgList;
+    if (c.orders) store.showOrders();
+    grid.setTextMatrix(1, c.orders ? 6 : 2, QStringLiteral("<not reloaded>"));
+
+    store.run(c, /*reportExpected=*/true);
+
+    EXPECT_TRUE(SameStore(before, store.dump()));
+    EXPECT_TRUE(store.audit().empty());
+    ASSERT_EQ(store.script().boxes.size(), c.asksYes ? 2u : 1u);
+    const BoxRecord& report = store.script().boxes.back();
+    EXPECT_TRUE(report.text.contains(c.routine)) << report.text.toStdString();
+    EXPECT_EQ(report.icon, MsgIcon::Exclamation);
+    EXPECT_EQ(store.recorder().messages, QStringList{});
+    EXPECT_EQ(store.window().elaMsg->caption(), QString());
+    EXPECT_EQ(grid.textMatrix(1, c.orders ? 6 : 2), QStringLiteral("<not reloaded>"));
+    EXPECT_EQ(store.errorRecords(), 1);
+    EXPECT_FALSE(store.errorLog().contains(QStringLiteral("WriteAPLog")));
+}
+
+std::string CorrectionName(const ::testing::TestParamInfo<std::tuple<Backend, CorrectionCase>>& info)
+{
+    return BackendName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Corrections, AuditFailure,
+                         ::testing::Combine(::testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                                            ::testing::ValuesIn(FiveCorrections())),
+                         CorrectionName);
+INSTANTIATE_TEST_SUITE_P(Corrections, CommitFailure,
+                         ::testing::Combine(::testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                                            ::testing::ValuesIn(FiveCorrections())),
+                         CorrectionName);
 
 }  // namespace
 }  // namespace brevix::test

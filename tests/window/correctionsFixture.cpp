@@ -10,6 +10,10 @@
 #include "sampleStore.h"
 
 #include <QLineEdit>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <sqlite3.h>
 #include <algorithm>
 #include <ostream>
 #include <sstream>
@@ -206,6 +210,10 @@ Statement InsertNumber(const QString& code, const QDate& day, int next)
 
 StoreWindow::~StoreWindow()
 {
+    if (!lockConnection_.isEmpty()) {
+        QSqlDatabase::database(lockConnection_, false).close();
+        QSqlDatabase::removeDatabase(lockConnection_);
+    }
     window_.reset();
     recorder_.reset();
     script_.reset();
@@ -383,6 +391,8 @@ std::vector<AuditRow> StoreWindow::audit()
 
 QString StoreWindow::errorLog() const { return QString::fromUtf8(folder_.readFile(QStringLiteral("brevix.ERR"))); }
 
+int StoreWindow::errorRecords() const { return static_cast<int>(errorLog().count(QStringLiteral("處理程序: ("))); }
+
 void StoreWindow::injectFailure(const QString& table, const QString& event)
 {
     if (backend_ == Backend::SQLite) {
@@ -394,6 +404,129 @@ void StoreWindow::injectFailure(const QString& table, const QString& event)
                         "'BEGIN RAISE EXCEPTION ''injected''; END'"));
     exec(QStringLiteral("CREATE TRIGGER injected_%1 BEFORE %2 ON %1 FOR EACH ROW EXECUTE FUNCTION injected()")
              .arg(table, event));
+}
+
+void StoreWindow::injectCommitFailure()
+{
+    if (backend_ == Backend::SQLite) {
+        // A deferred foreign key is checked at the commit; the audit row's trigger breaks one.
+        exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+        exec(QStringLiteral("CREATE TABLE commit_guard_parent (id INTEGER PRIMARY KEY)"));
+        exec(QStringLiteral("CREATE TABLE commit_guard (ref INTEGER REFERENCES commit_guard_parent (id) "
+                            "DEFERRABLE INITIALLY DEFERRED)"));
+        exec(QStringLiteral("CREATE TRIGGER commit_guard AFTER INSERT ON xxAPLOG BEGIN "
+                            "INSERT INTO commit_guard VALUES (1); END"));
+        return;
+    }
+    exec(QStringLiteral("CREATE FUNCTION fail_at_commit() RETURNS trigger LANGUAGE plpgsql AS "
+                        "'BEGIN RAISE EXCEPTION ''injected at commit''; END'"));
+    exec(QStringLiteral("CREATE CONSTRAINT TRIGGER fail_at_commit AFTER INSERT ON xxAPLOG DEFERRABLE INITIALLY "
+                        "DEFERRED FOR EACH ROW EXECUTE FUNCTION fail_at_commit()"));
+}
+
+QString StoreWindow::takeWriteLockAtOnce()
+{
+    if (backend_ == Backend::SQLite) {
+        sqlite3* db = nullptr;
+        QString error;
+        if (sqlite3_open_v2(folder_.file(QStringLiteral("store.db")).toUtf8().constData(), &db, SQLITE_OPEN_READWRITE,
+                            nullptr) != SQLITE_OK) {
+            error = QStringLiteral("cannot open the store");
+        } else {
+            sqlite3_busy_timeout(db, 0);
+            if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+                error = QString::fromUtf8(sqlite3_errmsg(db));
+            else
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        sqlite3_close(db);
+        return error;
+    }
+    if (lockConnection_.isEmpty()) {
+        lockConnection_ = QStringLiteral("brevix-test-lock-%1").arg(reinterpret_cast<quintptr>(this));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), lockConnection_);
+        db.setDatabaseName(store_->odbcString());
+        if (!db.open()) return db.lastError().text();
+    }
+    QSqlDatabase db = QSqlDatabase::database(lockConnection_, false);
+    if (!db.transaction()) return db.lastError().text();
+    QSqlQuery lock(db);
+    QString error;
+    if (!lock.exec(QStringLiteral("LOCK TABLE OCHECK, ORDERH, ORDERI, INVOICE, xxNo, xxAPLOG IN EXCLUSIVE MODE NOWAIT")))
+        error = lock.lastError().text();
+    lock.finish();
+    db.rollback();
+    return error;
+}
+
+void StoreWindow::run(const CorrectionCase& c, bool reportExpected)
+{
+    if (c.orders && window_->tabPage->currentIndex() != 1) showOrders();
+    FlexGrid& grid = c.orders ? *window_->fg1 : *window_->fgList;
+    if (!selectRow(grid, c.orders ? 2 : 1, c.row)) {
+        ADD_FAILURE() << "not listed: " << c.row.toStdString();
+        return;
+    }
+    if (c.asksYes) script_->answerBox(MsgResult::Yes);
+    if (!c.typed.isEmpty()) script_->answerInput(c.typed);
+    if (reportExpected) script_->answerBox(MsgResult::OK);
+    ((*window_).*c.command)();
+}
+
+void PrintTo(const CorrectionCase& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<CorrectionCase>& FiveCorrections()
+{
+    const QString bill = QStringLiteral("A240102960");
+    const QString renumbered = QStringLiteral("A240102961");
+    const QString day = DayText(kDay);
+    static const std::vector<CorrectionCase> cases = {
+        {"DeleteBill", &fmBrevix::cmdDelete_Click, QStringLiteral("fmBrevix_cmdDelete_Click"), false, bill, QString(), true,
+         [=](StoreDump& d) {
+             RemoveRows(d, QStringLiteral("ORDERH"), Where(QStringLiteral("CheckNo"), bill));
+             RemoveRows(d, QStringLiteral("ORDERI"), Where(QStringLiteral("RefCheckNo"), bill));
+             ChangeRows(d, QStringLiteral("INVOICE"), Where(QStringLiteral("CheckNo"), bill), {{QStringLiteral("CheckNo"), QString()}});
+             RemoveRows(d, QStringLiteral("OCHECK"), Where(QStringLiteral("CheckNo"), bill));
+         },
+         QStringLiteral("帳單刪除"), QStringLiteral("單號:") + bill,
+         {QStringLiteral("1筆點單檔刪除..."), QStringLiteral("2筆點單明細檔刪除..."), QStringLiteral("1筆發票修改..."),
+          QStringLiteral("1筆帳單刪除...")}},
+        {"ChangeBill", &fmBrevix::cmdUpdate_Click, QStringLiteral("fmBrevix_cmdUpdate_Click"), false, bill,
+         QStringLiteral("961"), false,
+         [=](StoreDump& d) {
+             ChangeRows(d, QStringLiteral("ORDERH"), Where(QStringLiteral("CheckNo"), bill), {{QStringLiteral("CheckNo"), renumbered}});
+             ChangeRows(d, QStringLiteral("ORDERI"), Where(QStringLiteral("RefCheckNo"), bill), {{QStringLiteral("RefCheckNo"), renumbered}});
+             ChangeRows(d, QStringLiteral("INVOICE"), Where(QStringLiteral("CheckNo"), bill), {{QStringLiteral("CheckNo"), renumbered}});
+             ChangeRows(d, QStringLiteral("OCHECK"), Where(QStringLiteral("CheckNo"), bill), {{QStringLiteral("CheckNo"), renumbered}});
+         },
+         QStringLiteral("帳單修改"), QStringLiteral("單號:") + bill + QStringLiteral("->") + renumbered,
+         {QStringLiteral("1筆點單檔修改..."), QStringLiteral("2筆點單明細檔修改..."), QStringLiteral("1筆發票修改..."),
+          QStringLiteral("1筆帳單修改...")}},
+        {"ResetNextBill", &fmBrevix::cmdReset_Click, QStringLiteral("fmBrevix_cmdReset_Click"), false,
+         QStringLiteral("A240102001"), QStringLiteral("7"), false,
+         [](StoreDump& d) {
+             ChangeRows(d, QStringLiteral("xxNo"), Where(QStringLiteral("NoCode"), QStringLiteral("CK"), QStringLiteral("NoBy"), QStringLiteral("20240102")),
+                        {{QStringLiteral("NoNext"), QStringLiteral("7")}});
+         },
+         QStringLiteral("CK號修改"), QStringLiteral("下一張帳單序號改為->7"), {QStringLiteral("修改完成")}},
+        {"ChangeOrder", &fmBrevix::cmdUpdateSeqNo_Click, QStringLiteral("fmBrevix_cmdUpdateSeqNo_Click"), true,
+         QStringLiteral("T-7"), QStringLiteral("11"), false,
+         [=](StoreDump& d) {
+             for (const QString& table : {QStringLiteral("ORDERH"), QStringLiteral("ORDERI")})
+                 ChangeRows(d, table, Where(QStringLiteral("OrderDate"), day, QStringLiteral("OrderPID"), QStringLiteral("T-7")),
+                            {{QStringLiteral("OrderPID"), QStringLiteral("T-11")}, {QStringLiteral("TblSeq"), QStringLiteral("11")}});
+         },
+         QStringLiteral("桌次修改"), QStringLiteral("桌次:T-7->T-11"),
+         {QStringLiteral("1筆點單檔修改..."), QStringLiteral("2筆點單明細檔修改...")}},
+        {"ResetNextOrder", &fmBrevix::cmdResetNextSeqNo_Click, QStringLiteral("fmBrevix_cmdResetNextSeqNo_Click"), true,
+         QStringLiteral("T-7"), QStringLiteral("20"), false,
+         [](StoreDump& d) {
+             ChangeRows(d, QStringLiteral("xxNo"), Where(QStringLiteral("NoCode"), QStringLiteral("0312"), QStringLiteral("NoBy"), QStringLiteral("20240102")),
+                        {{QStringLiteral("NoNext"), QStringLiteral("20")}});
+         },
+         QStringLiteral("CK號修改"), QStringLiteral("下一張桌次序號改為->20"), {QStringLiteral("修改完成")}},
+    };
+    return cases;
 }
 
 bool StoreWindow::selectRow(FlexGrid& grid, int col, const QString& text)
@@ -417,6 +550,18 @@ QStringList StoreWindow::columnTexts(const FlexGrid& grid, int col)
 void StoreWindow::showOrders()
 {
     window_->tabPage->setCurrentIndex(1);
+    forgetPrompts();
+}
+
+void StoreWindow::restart()
+{
+    window_.reset();
+    const QString connection = gCNT->connectionString();
+    gCNT.reset();
+    if (!OpenStore(connection)) ADD_FAILURE() << "cannot open the store again";
+    window_ = std::make_unique<fmBrevix>();
+    recorder_->window = window_.get();
+    window_->Show();
     forgetPrompts();
 }
 

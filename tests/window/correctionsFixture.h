@@ -96,6 +96,29 @@ void AddAudit(StoreDump& dump, const AuditRow& row);
 // The dump text of a business day (date columns).
 QString DayText(const QDate& day);
 
+class StoreWindow;
+
+// One correction that goes through on the fixture's store: the command, the row it acts on (bill
+// number, or order number on the order page), what the user answers, what it does to the store
+// (the audit row aside), its audit row and the status messages it shows.
+struct CorrectionCase {
+    std::string name;
+    void (fmBrevix::*command)();
+    QString routine;                           // the command's report name
+    bool orders;                               // works on the order page
+    QString row;
+    QString typed;                             // the input box's answer; empty: no input box
+    bool asksYes;                              // the deletion's question, answered Yes
+    std::function<void(StoreDump&)> change;
+    QString action, auditMessage;
+    QStringList messages;
+};
+void PrintTo(const CorrectionCase& c, std::ostream* os);
+// The five commands, one case each: the deletion and renumbering of A240102960 (one order, two
+// items, one invoice), the day's next bill number set to 7, order T-7 renumbered to T-11 and
+// table T's next order number set to 20.
+const std::vector<CorrectionCase>& FiveCorrections();
+
 class StoreWindow {
 public:
     StoreWindow() = default;
@@ -119,15 +142,30 @@ public:
     StoreDump dump();                 // every table, the audit table without its time stamp
     std::vector<AuditRow> audit();    // rows of xxAPLOG in the order written
     QString errorLog() const;         // the error log file
+    int errorRecords() const;         // records in it
 
     // Makes a trigger raise on event ("UPDATE", "DELETE" or "INSERT") of table.
     void injectFailure(const QString& table, const QString& event);
+    // Makes the commit of a transaction that adds an audit row fail (a deferred check that the
+    // store makes at the commit).
+    void injectCommitFailure();
+    // From a connection of its own, tries to take the store's write lock without waiting (SQLite:
+    // BEGIN IMMEDIATE with a busy time-out of 0; PostgreSQL: the correction tables locked NOWAIT)
+    // and lets it go at once. Empty when it was taken, else why not.
+    QString takeWriteLockAtOnce();
+
+    // Selects the case's row (showing the order page first for an order command, unless it is in
+    // front), scripts its answers (and OK for a report box when one is expected) and runs the
+    // command.
+    void run(const CorrectionCase& c, bool reportExpected = false);
 
     // Makes the row whose cell in column col holds text the current row of grid; false when none does.
     static bool selectRow(FlexGrid& grid, int col, const QString& text);
     static QStringList columnTexts(const FlexGrid& grid, int col);   // data rows only
     // Shows the order page (which loads the order list).
     void showOrders();
+    // The program as after a restart: a new connection to the same store, and a new window.
+    void restart();
 
     // Forgets the boxes, inputs and status messages recorded so far.
     void forgetPrompts();
@@ -142,6 +180,7 @@ private:
     std::unique_ptr<ScriptedPrompts> script_;
     std::unique_ptr<StatusRecorder> recorder_;
     std::unique_ptr<fmBrevix> window_;
+    QString lockConnection_;   // the PostgreSQL connection of takeWriteLockAtOnce
 };
 
 // Row builders for the store's own rows.

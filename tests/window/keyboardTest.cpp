@@ -1,6 +1,6 @@
 // The window from the keyboard and for assistive tools: the Tab key's course through each page,
-// the keys that stand in for the mouse (the calendar, the bill grid's menu, the calendar's days
-// and months), and the accessible name of every control.
+// the keys that stand in for the mouse (the calendar, the grids' menus, the calendar's days and
+// months, the history of corrections), and the accessible name of every control.
 #include "window/windowFixture.h"
 
 #include "datepicker/calendarFixture.h"
@@ -8,6 +8,7 @@
 #include "controls/elasticPanel.h"
 #include "controls/flexGrid.h"
 #include "controls/indexTab.h"
+#include "window/frmHistory.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -114,6 +115,72 @@ TEST_F(KeyboardTest, MenuKeyOnTheBillGridOpensItsMenu)
     window->pupFGMenu->hide();
 }
 
+TEST_F(KeyboardTest, MenuKeyOnTheOrderGridOpensItsMenu)
+{
+    window->tabPage->setCurrentIndex(1);
+    QTableView* view = window->fg1->view();
+    view->setFocus();
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(), view->mapToGlobal(QPoint()));
+    QApplication::sendEvent(view, &menuKey);
+    EXPECT_TRUE(window->pupFG1Menu->isVisible());
+    EXPECT_EQ(window->pupFG1Menu->actions(), QList<QAction*>{window->mnuHistory});
+    window->pupFG1Menu->hide();
+}
+
+// Ctrl+Z opens the history; Tab runs from the list to Undo and Close; Space on Undo undoes the
+// current correction after the question; Esc closes the window.
+TEST_F(KeyboardTest, CtrlZOpensTheHistoryWhichIsUsedFromTheKeyboard)
+{
+    const QString nextNumber = QStringLiteral("SELECT NoNext FROM xxNo WHERE NoCode = 'CK' AND NoBy = '20240102'");
+    const QStringList before = column(nextNumber);
+    window->fgList->setRow(1);
+    prompts.answerInput(QStringLiteral("77"));
+    window->cmdReset_Click();
+    ASSERT_EQ(column(nextNumber), QStringList{QStringLiteral("77")});
+
+    window->fgList->view()->setFocus();
+    QTest::keyClick(window->fgList->view(), Qt::Key_Z, Qt::ControlModifier);
+    frmHistory* history = window->frmHist;
+    ASSERT_NE(history, nullptr);
+    ASSERT_TRUE(history->isVisible());
+    history->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(history));
+    QApplication::processEvents();   // the application follows the window's activation
+    EXPECT_EQ(controlOf(QApplication::focusWidget()), QStringLiteral("fgHistory"));
+    EXPECT_EQ(tabCourse(), (QStringList{QStringLiteral("cmdUndo"), QStringLiteral("cmdClose"), QStringLiteral("fgHistory")}));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), history->cmdUndo);
+    prompts.answerBox(MsgResult::Yes);
+    QTest::keyClick(history->cmdUndo, Qt::Key_Space);
+    EXPECT_EQ(prompts.boxTexts(), QStringList{QStringLiteral("確定要復原這筆修改嗎?\n下一張帳單序號改為->77")});
+    EXPECT_EQ(column(nextNumber), before);
+    EXPECT_EQ(history->fgHistory->textMatrix(2, 6), QStringLiteral("已復原"));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(history->isVisible());
+}
+
+TEST_F(KeyboardTest, EveryControlOfTheHistoryHasAnAccessibleName)
+{
+    window->mnuHistory_Click();
+    const frmHistory& history = *window->frmHist;
+    EXPECT_EQ(history.accessibleName(), QStringLiteral("修改紀錄"));
+    const std::pair<const char*, const char*> names[] = {
+        {"fgHistory", "修改紀錄"}, {"cmdUndo", "復原"}, {"cmdClose", "關閉"}};
+    for (const auto& [object, name] : names) {
+        auto* widget = history.findChild<QWidget*>(QString::fromUtf8(object));
+        ASSERT_NE(widget, nullptr) << object;
+        EXPECT_EQ(widget->accessibleName(), QString::fromUtf8(name)) << object;
+    }
+    EXPECT_EQ(history.fgHistory->view()->accessibleName(), QStringLiteral("修改紀錄"));
+    for (const QWidget* widget : history.findChildren<QWidget*>()) {
+        const QString object = widget->objectName();
+        if (object.isEmpty() || object.startsWith(QLatin1String("qt_"))) continue;
+        EXPECT_FALSE(widget->accessibleName().isEmpty()) << object.toStdString();
+    }
+}
+
 TEST_F(KeyboardTest, EveryControlHasAnAccessibleName)
 {
     const std::pair<const char*, const char*> names[] = {
@@ -146,6 +213,7 @@ TEST_F(KeyboardTest, EveryControlHasAnAccessibleName)
         {"lblStatus", "使用者"},
         {"cmdExit", "結束"},
         {"pupFGMenu", "帳單選單"},
+        {"pupFG1Menu", "桌次選單"},
     };
     for (const auto& [object, name] : names) {
         auto* widget = window->findChild<QWidget*>(QString::fromUtf8(object));

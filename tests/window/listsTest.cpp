@@ -220,10 +220,22 @@ TEST_F(MainWindowTest, RightClickMenuResetDeletesTheLayoutFileAndReturnsToTheSto
     QTest::mouseClick(w.fgList->view()->viewport(), Qt::RightButton, {}, QPoint(20, 30));
     EXPECT_EQ(w.elaMsg->caption(), QString());
     ASSERT_TRUE(w.pupFGMenu->isVisible());
-    ASSERT_EQ(w.pupFGMenu->actions().size(), 1);
+    ASSERT_EQ(w.pupFGMenu->actions().size(), 2);
     EXPECT_EQ(w.pupFGMenu->actions()[0], w.mnuFGReset);
     EXPECT_EQ(w.mnuFGReset->text(), QStringLiteral("重設瀏覽視窗"));
+    EXPECT_EQ(w.pupFGMenu->actions()[1], w.mnuHistory);
+    EXPECT_EQ(w.mnuHistory->text(), QStringLiteral("修改紀錄與復原..."));
     w.pupFGMenu->hide();
+
+    // The order list's menu holds the history item alone; a right click there leaves the panel.
+    w.tabPage->setCurrentIndex(1);
+    w.elaMsg->setCaption(QStringLiteral("message"));
+    QTest::mouseClick(w.fg1->view()->viewport(), Qt::RightButton, {}, QPoint(20, 30));
+    ASSERT_TRUE(w.pupFG1Menu->isVisible());
+    EXPECT_EQ(w.pupFG1Menu->actions(), QList<QAction*>{w.mnuHistory});
+    EXPECT_EQ(w.elaMsg->caption(), QStringLiteral("message"));
+    w.pupFG1Menu->hide();
+    w.tabPage->setCurrentIndex(0);
 
     w.tabPage->setCurrentIndex(1);
     w.mnuFGReset->trigger();

@@ -1,0 +1,344 @@
+#include "window/correctionJournal.h"
+
+#include "platform/programInfo.h"
+#include "platform/runError.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <sqlite3.h>
+
+#include <memory>
+
+namespace brevix {
+
+QString gJnlFile;
+
+QString JournalFile()
+{
+    return gJnlFile.isEmpty() ? JoinPath(ProgramFolder(), ProgramFileName() + QStringLiteral(".JNL")) : gJnlFile;
+}
+
+namespace {
+
+const QString kTimeForm = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+const QString kDateTimeForm = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz");
+const QString kClockForm = QStringLiteral("HH:mm:ss.zzz");
+
+// The tables of the journal. A correction, and each value of each row it saved.
+const char* const kSchema[] = {
+    "CREATE TABLE IF NOT EXISTS Correction ("
+    " Id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " Time TEXT NOT NULL, UserID TEXT NOT NULL, Workstation TEXT NOT NULL,"
+    " Command TEXT NOT NULL, ActionID TEXT NOT NULL, LogMsg TEXT NOT NULL,"
+    " Store TEXT NOT NULL, OpDate TEXT NOT NULL, Params TEXT NOT NULL,"
+    " UndoOf INTEGER, State INTEGER NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS CorrectionOfDay ON Correction (Store, OpDate)",
+    "CREATE TABLE IF NOT EXISTS SavedValue ("
+    " Correction INTEGER NOT NULL REFERENCES Correction (Id),"
+    " RowNo INTEGER NOT NULL, TableName TEXT NOT NULL, ColNo INTEGER NOT NULL,"
+    " ColumnName TEXT NOT NULL, TypeCode INTEGER NOT NULL, Kind TEXT NOT NULL, Value,"
+    " PRIMARY KEY (Correction, RowNo, ColNo))",
+};
+
+// One prepared statement of the journal; finalized when it goes.
+class Query {
+public:
+    Query(sqlite3* db, const QString& file, const char* sql) : db_(db), file_(file)
+    {
+        check(sqlite3_prepare_v2(db_, sql, -1, &stmt_, nullptr));
+    }
+    ~Query() { sqlite3_finalize(stmt_); }
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    Query& bind(const QVariant& value)
+    {
+        const int at = ++bound_;
+        if (value.isNull()) {
+            check(sqlite3_bind_null(stmt_, at));
+            return *this;
+        }
+        switch (value.typeId()) {
+        case QMetaType::LongLong:
+        case QMetaType::Int:
+            check(sqlite3_bind_int64(stmt_, at, value.toLongLong()));
+            break;
+        case QMetaType::Double:
+            check(sqlite3_bind_double(stmt_, at, value.toDouble()));
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            check(sqlite3_bind_blob(stmt_, at, bytes.constData(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT));
+            break;
+        }
+        default: {
+            const QByteArray text = value.toString().toUtf8();
+            check(sqlite3_bind_text(stmt_, at, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
+            break;
+        }
+        }
+        return *this;
+    }
+    // True while there is a row.
+    bool step()
+    {
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc != SQLITE_DONE) check(rc);
+        return false;
+    }
+    // Ready to run again with new values.
+    void reset()
+    {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+        bound_ = 0;
+    }
+    qint64 integer(int col) const { return sqlite3_column_int64(stmt_, col); }
+    QString text(int col) const
+    {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+        return p ? QString::fromUtf8(p, sqlite3_column_bytes(stmt_, col)) : QString();
+    }
+    bool isNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
+    double real(int col) const { return sqlite3_column_double(stmt_, col); }
+    QByteArray blob(int col) const
+    {
+        const void* p = sqlite3_column_blob(stmt_, col);
+        return QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(stmt_, col));
+    }
+
+private:
+    void check(int rc) const
+    {
+        if (rc == SQLITE_OK) return;
+        throw RunError(rc, QStringLiteral("Journal %1: %2").arg(file_, QString::fromUtf8(sqlite3_errmsg(db_))));
+    }
+
+    sqlite3* db_;
+    QString file_;
+    sqlite3_stmt* stmt_ = nullptr;
+    int bound_ = 0;
+};
+
+// A saved value as the journal keeps it: dates as text in a fixed form, everything else as itself.
+QVariant stored(const SavedValue& v)
+{
+    switch (v.kind) {
+    case SavedValue::Kind::Null: return QVariant();
+    case SavedValue::Kind::DateTime: return v.value.toDateTime().toString(kDateTimeForm);
+    case SavedValue::Kind::Date: return v.value.toDate().toString(Qt::ISODate);
+    case SavedValue::Kind::Time: return v.value.toTime().toString(kClockForm);
+    case SavedValue::Kind::Text:
+    case SavedValue::Kind::Decimal: return v.value.toString().isNull() ? QVariant(QStringLiteral("")) : v.value;
+    default: return v.value;
+    }
+}
+
+QVariant restored(const Query& q, int col, SavedValue::Kind kind)
+{
+    if (q.isNull(col)) return QVariant();
+    switch (kind) {
+    case SavedValue::Kind::Null: return QVariant();
+    case SavedValue::Kind::Integer: return QVariant(static_cast<qlonglong>(q.integer(col)));
+    case SavedValue::Kind::Real: return QVariant(q.real(col));
+    case SavedValue::Kind::Blob: return QVariant(q.blob(col));
+    case SavedValue::Kind::DateTime: return QDateTime::fromString(q.text(col), kDateTimeForm);
+    case SavedValue::Kind::Date: return QDate::fromString(q.text(col), Qt::ISODate);
+    case SavedValue::Kind::Time: return QTime::fromString(q.text(col), kClockForm);
+    default: {
+        const QString text = q.text(col);
+        return text.isNull() ? QStringLiteral("") : text;
+    }
+    }
+}
+
+QString paramsText(const QMap<QString, QString>& params)
+{
+    QJsonObject object;
+    for (auto it = params.begin(); it != params.end(); ++it) object.insert(it.key(), it.value());
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QMap<QString, QString> paramsOf(const QString& text)
+{
+    QMap<QString, QString> params;
+    const QJsonObject object = QJsonDocument::fromJson(text.toUtf8()).object();
+    for (auto it = object.begin(); it != object.end(); ++it) params.insert(it.key(), it.value().toString());
+    return params;
+}
+
+}  // namespace
+
+CorrectionJournal::CorrectionJournal(const QString& file) : file_(file)
+{
+    const int rc = sqlite3_open_v2(file.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString why = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory");
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw RunError(kErrPathFileAccess, QStringLiteral("Path/File access error: %1 (%2)").arg(file, why));
+    }
+    try {
+        sqlite3_busy_timeout(db_, 5000);
+        // One disk sync a commit (write-ahead log), and the commit on disk before it returns.
+        exec("PRAGMA journal_mode = WAL");
+        exec("PRAGMA synchronous = FULL");
+        for (const char* sql : kSchema) exec(sql);
+    } catch (...) {
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw;
+    }
+}
+
+CorrectionJournal::~CorrectionJournal()
+{
+    if (db_) sqlite3_close(db_);
+}
+
+void CorrectionJournal::exec(const char* sql)
+{
+    Query q(db_, file_, sql);
+    while (q.step()) {
+    }
+}
+
+qint64 CorrectionJournal::add(const JournalEntry& entry)
+{
+    exec("BEGIN IMMEDIATE");
+    try {
+        Query insert(db_, file_,
+                     "INSERT INTO Correction (Time, UserID, Workstation, Command, ActionID, LogMsg, Store, OpDate, "
+                     "Params, UndoOf, State) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        insert.bind(entry.time.toString(kTimeForm))
+            .bind(entry.userId.isNull() ? QStringLiteral("") : entry.userId)
+            .bind(entry.workstation.isNull() ? QStringLiteral("") : entry.workstation)
+            .bind(entry.command)
+            .bind(entry.action)
+            .bind(entry.message.isNull() ? QStringLiteral("") : entry.message)
+            .bind(entry.store.isNull() ? QStringLiteral("") : entry.store)
+            .bind(entry.opDate.toString(Qt::ISODate))
+            .bind(paramsText(entry.params))
+            .bind(entry.undoOf ? QVariant(entry.undoOf) : QVariant())
+            .bind(static_cast<int>(entry.state));
+        insert.step();
+        const qint64 id = sqlite3_last_insert_rowid(db_);
+        Query value(db_, file_,
+                    "INSERT INTO SavedValue (Correction, RowNo, TableName, ColNo, ColumnName, TypeCode, Kind, Value) "
+                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+        int rowNo = 0;
+        for (const SavedRow& row : entry.rows) {
+            ++rowNo;
+            int colNo = 0;
+            for (const SavedValue& v : row.values) {
+                value.reset();
+                value.bind(id).bind(rowNo).bind(row.table).bind(++colNo).bind(v.column).bind(v.type)
+                    .bind(KindName(v.kind)).bind(stored(v));
+                value.step();
+            }
+        }
+        exec("COMMIT");
+        return id;
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void CorrectionJournal::setState(qint64 id, JournalState state)
+{
+    exec("PRAGMA synchronous = NORMAL");
+    struct Durable {
+        CorrectionJournal& journal;
+        ~Durable() { sqlite3_exec(journal.db_, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr); }
+    } durableAgain{*this};
+    exec("BEGIN IMMEDIATE");
+    try {
+        Query update(db_, file_, "UPDATE Correction SET State = ? WHERE Id = ?");
+        update.bind(static_cast<int>(state)).bind(id);
+        update.step();
+        if (state == JournalState::Done) {
+            Query undone(db_, file_,
+                         "UPDATE Correction SET State = ? WHERE Id = (SELECT UndoOf FROM Correction WHERE Id = ?)");
+            undone.bind(static_cast<int>(JournalState::Undone)).bind(id);
+            undone.step();
+        }
+        exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+std::vector<JournalEntry> CorrectionJournal::select(const QString& where, const QVariantList& values)
+{
+    std::vector<JournalEntry> entries;
+    const QByteArray sql = (QStringLiteral("SELECT Id, Time, UserID, Workstation, Command, ActionID, LogMsg, Store, "
+                                           "OpDate, Params, UndoOf, State FROM Correction ")
+                            + where + QStringLiteral(" ORDER BY Id DESC")).toUtf8();
+    Query q(db_, file_, sql.constData());
+    for (const QVariant& v : values) q.bind(v);
+    while (q.step()) {
+        JournalEntry e;
+        e.id = q.integer(0);
+        e.time = QDateTime::fromString(q.text(1), kTimeForm);
+        e.userId = q.text(2);
+        e.workstation = q.text(3);
+        e.command = q.text(4);
+        e.action = q.text(5);
+        e.message = q.text(6);
+        e.store = q.text(7);
+        e.opDate = QDate::fromString(q.text(8), Qt::ISODate);
+        e.params = paramsOf(q.text(9));
+        e.undoOf = q.isNull(10) ? 0 : q.integer(10);
+        e.state = static_cast<JournalState>(q.integer(11));
+        entries.push_back(std::move(e));
+    }
+    for (JournalEntry& e : entries) {
+        Query v(db_, file_,
+                "SELECT RowNo, TableName, ColumnName, TypeCode, Kind, Value FROM SavedValue WHERE Correction = ? "
+                "ORDER BY RowNo, ColNo");
+        v.bind(e.id);
+        qint64 rowNo = -1;
+        while (v.step()) {
+            if (v.integer(0) != rowNo) {
+                rowNo = v.integer(0);
+                e.rows.push_back(SavedRow{v.text(1), {}});
+            }
+            SavedValue value;
+            value.column = v.text(2);
+            value.type = static_cast<int>(v.integer(3));
+            value.kind = KindFromName(v.text(4));
+            value.value = restored(v, 5, value.kind);
+            e.rows.back().values.push_back(std::move(value));
+        }
+    }
+    return entries;
+}
+
+std::vector<JournalEntry> CorrectionJournal::entries(const QString& store, const QDate& opDate)
+{
+    return select(QStringLiteral("WHERE Store = ? AND OpDate = ?"), {store, opDate.toString(Qt::ISODate)});
+}
+
+CorrectionJournal& OpenJournal()
+{
+    static std::unique_ptr<CorrectionJournal> journal;
+    const QString file = JournalFile();
+    if (!journal || journal->file() != file) {
+        journal.reset();
+        journal = std::make_unique<CorrectionJournal>(file);
+    }
+    return *journal;
+}
+
+std::optional<JournalEntry> CorrectionJournal::entry(qint64 id)
+{
+    std::vector<JournalEntry> found = select(QStringLiteral("WHERE Id = ?"), {id});
+    if (found.empty()) return std::nullopt;
+    return std::move(found.front());
+}
+
+}  // namespace brevix

@@ -1,0 +1,117 @@
+#pragma once
+// The one course every correction runs, the five commands and their undos alike: each command is
+// a table of what differs (Correction), CorrectionRun does the rest.
+#include "db/statement.h"
+#include "window/fmBrevix.h"
+#include "window/savedRows.h"
+
+#include <QMap>
+#include <QString>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace brevix {
+
+class Connection;
+
+// Marks the window busy with one correction for as long as it lives. A command that finds the
+// window already busy does not start (the status line repaints in the middle of a command).
+class CommandScope {
+public:
+    explicit CommandScope(fmBrevix& window) : window_(window), entered_(!window.commandRunning_)
+    {
+        if (entered_) window_.commandRunning_ = true;
+    }
+    ~CommandScope()
+    {
+        if (entered_) window_.commandRunning_ = false;
+    }
+    CommandScope(const CommandScope&) = delete;
+    CommandScope& operator=(const CommandScope&) = delete;
+
+    bool entered() const { return entered_; }
+
+private:
+    fmBrevix& window_;
+    bool entered_;
+};
+
+// One change of a correction: its statement (or, where a statement can't carry the values
+// exactly, code that runs its own and gives the rows it changed) and the message that follows
+// its count of affected rows in the status line. A change with neither a message nor a refusal
+// is executed without asking for a count. With a refusal, a change that touches no row undoes the
+// correction, which then shows the refusal instead of claiming a change that never happened.
+struct Change {
+    Change(Statement statement_, QString message_, QString noRowRefusal_ = QString())
+        : statement(std::move(statement_)), message(std::move(message_)), noRowRefusal(std::move(noRowRefusal_))
+    {
+    }
+    Change(std::function<long(Connection&)> run_, QString noRowRefusal_ = QString())
+        : run(std::move(run_)), noRowRefusal(std::move(noRowRefusal_))
+    {
+    }
+    Statement statement;
+    std::function<long(Connection&)> run;
+    QString message;
+    QString noRowRefusal;
+};
+
+// A test inside the transaction, before anything changes: when it refuses, nothing changes and
+// the refusal is shown with the exclamation icon.
+struct Guard {
+    std::function<bool(Connection&)> refuses;
+    QString refusal;
+};
+// Refuses when query finds a row.
+Guard FreeTest(const Statement& query, const QString& refusal);
+
+// Reads rows a correction is about to delete or change, inside its transaction.
+using Capture = std::function<std::vector<SavedRow>(Connection&)>;
+// The rows of table that where (a clause " Where ...") finds.
+Capture RowsOf(const QString& table, const Statement& where);
+
+// What the journal keeps of a correction besides who, when and where: what it was, what undoing
+// it needs, and the rows it is about to delete or change, read inside the transaction before the
+// first change.
+struct JournalPlan {
+    QString command;
+    QMap<QString, QString> params;
+    std::vector<Capture> captures;
+    qint64 undoOf = 0;
+};
+
+// What one correction does once its input is known.
+struct Correction {
+    std::vector<Guard> guards;
+    JournalPlan journal;
+    std::vector<Change> changes;
+    QString action;                     // audit action
+    QString auditMessage;               // audit message
+    std::function<void()> afterAudit;   // e.g. the next-bill-number box
+    QString doneMessage;                // shown in the status line after the counts, when not empty
+    std::function<void()> reload;
+};
+
+// Runs a correction on gCNT. A failure of its own steps is thrown to the command's boundary after
+// the transaction was rolled back; nothing is committed after a failed statement.
+void CorrectionRun(fmBrevix& window, const Correction& correction);
+
+// The operation date as the date value that statements bind (NULL when the window has none).
+QVariant OperationDay(const fmBrevix& window);
+
+// The look-ups and rows the commands and their undos share.
+Statement BillLookUp(const QString& billNo);
+// pidFragment differs between the two order commands ("   AND OrderPID = ", "   AND OrderPID  = ").
+Statement OrderLookUp(const QVariant& day, const QString& pidFragment, const QString& orderPid);
+// The rows of a bill: the bill, its orders, its items, its invoices.
+std::vector<Capture> BillRows(const QString& billNo);
+// The rows of a table order of the day: the order and its items.
+std::vector<Capture> OrderRows(const QVariant& day, const QString& orderPid);
+// The running-number row of a code and business day.
+std::vector<Capture> NumberRow(const QString& code, const QString& noBy);
+// Rows of table whose column holds value.
+qint64 CountRows(const QString& table, const QString& column, const QString& value);
+
+}  // namespace brevix

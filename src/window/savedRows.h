@@ -1,0 +1,63 @@
+#pragma once
+// Rows of the store as a correction saves them before it changes them: every column with its type
+// and its value exactly as the store keeps it, so that writing a row back gives the same row. On
+// SQLite a value keeps its storage class, and a date column its text; on a server a date keeps its
+// type (to the millisecond) and an exact decimal its digits and scale.
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <vector>
+
+namespace brevix {
+
+class Connection;
+class Statement;
+
+struct SavedValue {
+    enum class Kind { Null, Integer, Real, Text, Blob, Decimal, DateTime, Date, Time };
+    QString column;
+    int type = 0;                // the store's field type code
+    Kind kind = Kind::Null;
+    QVariant value;              // qlonglong, double, QString, QByteArray, QDateTime, QDate or QTime
+
+    // The value as text that tells equal values from different ones (for comparing rows).
+    QString key() const;
+    // The value as a statement binds it (an empty text stays an empty text, not NULL).
+    QVariant bound() const;
+};
+
+struct SavedRow {
+    QString table;
+    std::vector<SavedValue> values;
+
+    const SavedValue* find(const QString& column) const;   // by name in any letter case
+    SavedValue* find(const QString& column);
+    QString key() const;
+};
+
+// Kind names as the journal stores them ("Integer", "Text", ...), and back.
+QString KindName(SavedValue::Kind kind);
+SavedValue::Kind KindFromName(const QString& name);
+
+// The rows of table that match where (a statement that begins " Where ..."), read whole on cnt
+// inside the caller's transaction.
+std::vector<SavedRow> ReadRows(Connection& cnt, const QString& table, const Statement& where);
+// The same with a clause of "?" placeholders and the values bound to them as they are.
+std::vector<SavedRow> ReadRows(Connection& cnt, const QString& table, const QString& where, const QVariantList& values);
+
+// Writes row back into its table.
+void InsertRow(Connection& cnt, const SavedRow& row);
+
+// " AND col = ?" for every column of row except those in except (NULL values as "IS NULL"), with
+// the values that bind to the placeholders appended to values. Columns of floating-point values
+// and of dates are left out: a server may keep them finer than they were read.
+QString MatchRow(const SavedRow& row, const QStringList& except, QVariantList& values);
+
+// True when both hold the same rows, in any order.
+bool SameRows(std::vector<SavedRow> a, std::vector<SavedRow> b);
+
+// True when the store keeps dates as text (SQLite), false for a server.
+bool StoreKeepsDatesAsText(const Connection& cnt);
+
+}  // namespace brevix

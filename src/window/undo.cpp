@@ -1,0 +1,375 @@
+// Undo: any correction kept in the journal can be undone from the history window, as a correction
+// of its own (one transaction, an audit row "復原" with "復原:" and the original message,
+// "復原完成" in the status line, the list reloaded). Each command has its undo, a table of what
+// differs run on the same course as the commands (CorrectionRun), checked again against the store
+// at that moment: what the correction left must still be there, and what it freed must still be
+// free. A refusal shows "無法復原:" and the reason, and changes nothing.
+//
+// The history also settles the journal's entries left pending (the program died, or a correction
+// failed before it could mark its entry): an entry is kept when the store shows the correction
+// happened, and dropped when it did not.
+#include "window/correctionRun.h"
+
+#include "controls/flexGrid.h"
+#include "db/connection.h"
+#include "db/connectionString.h"
+#include "db/numbers.h"
+#include "db/tables.h"
+#include "platform/errorLog.h"
+#include "platform/prompts.h"
+#include "platform/text.h"
+#include "window/frmHistory.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace brevix {
+
+namespace {
+
+const QString kRefused = QStringLiteral("無法復原:");
+const QString kBillTaken = kRefused + QStringLiteral("單號已存在");
+const QString kOrderTaken = kRefused + QStringLiteral("桌次番號已存在");
+const QString kChanged = kRefused + QStringLiteral("資料已被修改");
+
+// The columns that hold a bill's number, table by table.
+const std::pair<const char*, const char*> kBillColumns[] = {
+    {"OCHECK", "CheckNo"}, {"ORDERH", "CheckNo"}, {"ORDERI", "RefCheckNo"}, {"INVOICE", "CheckNo"}};
+
+std::vector<SavedRow> SavedOf(const JournalEntry& entry, const QString& table)
+{
+    std::vector<SavedRow> rows;
+    for (const SavedRow& row : entry.rows)
+        if (row.table.compare(table, Qt::CaseInsensitive) == 0) rows.push_back(row);
+    return rows;
+}
+
+// A number as the store keeps it in a column of that kind.
+QVariant NumberOfKind(SavedValue::Kind kind, const QString& digits)
+{
+    switch (kind) {
+    case SavedValue::Kind::Integer: return QVariant(digits.toLongLong());
+    case SavedValue::Kind::Real: return QVariant(digits.toDouble());
+    default: return QVariant(digits);
+    }
+}
+
+// The rows as they are to be found now, after the correction: the given columns hold the given
+// values. Text columns the correction wrote are compared without trailing blanks, since a
+// fixed-width column pads what it was given.
+std::vector<SavedRow> AfterCorrection(std::vector<SavedRow> rows, const std::map<QString, QString>& set)
+{
+    for (SavedRow& row : rows) {
+        for (const auto& [column, value] : set) {
+            SavedValue* v = row.find(column);
+            if (!v) continue;
+            if (v->kind == SavedValue::Kind::Text || v->kind == SavedValue::Kind::Null) {
+                v->kind = SavedValue::Kind::Text;
+                v->value = value;
+            } else {
+                v->value = NumberOfKind(v->kind, value);
+            }
+        }
+    }
+    return rows;
+}
+
+void TrimTrailing(std::vector<SavedRow>& rows, const std::map<QString, QString>& set)
+{
+    for (SavedRow& row : rows) {
+        for (const auto& [column, value] : set) {
+            SavedValue* v = row.find(column);
+            if (!v || v->kind != SavedValue::Kind::Text) continue;
+            QString text = v->value.toString();
+            while (text.endsWith(QLatin1Char(' '))) text.chop(1);
+            v->value = text;
+        }
+    }
+}
+
+// Refuses when the rows that captures find now are not those the correction left.
+Guard StillAsLeft(std::vector<Capture> captures, std::vector<SavedRow> expected, std::map<QString, QString> set)
+{
+    TrimTrailing(expected, set);
+    return {[captures, expected, set](Connection& cnt) {
+                std::vector<SavedRow> now;
+                for (const Capture& capture : captures) {
+                    std::vector<SavedRow> rows = capture(cnt);
+                    now.insert(now.end(), rows.begin(), rows.end());
+                }
+                TrimTrailing(now, set);
+                return !SameRows(now, expected);
+            },
+            kChanged};
+}
+
+bool OrderListed(const QDate& day, const QString& pid)
+{
+    const QVariant value = day.isValid() ? QVariant(QDateTime(day, QTime(0, 0))) : QVariant();
+    Recordset rs = StoreConnection().execute(OrderLookUp(value, QStringLiteral("   AND OrderPID = "), pid));
+    const bool found = !rs.eof();
+    rs.close();
+    return found;
+}
+
+std::optional<QString> RunningNumber(const QString& code, const QString& noBy)
+{
+    Recordset rs = StoreConnection().execute(Statement(QStringLiteral("Select NoNext From xxNo Where NoCode = ")).text(code)
+                                                 .sql(QStringLiteral(" And NoBy = ")).text(noBy));
+    std::optional<QString> value;
+    if (!rs.eof()) value = rs.text(0);
+    rs.close();
+    return value;
+}
+
+// ---- one undo per command ----------------------------------------------------------------------
+
+// The deleted bill, its orders and its items go back as they were; the invoices it detached get
+// its number back, those whose number is still empty.
+void UndoBillDeletion(fmBrevix& window, const JournalEntry& e, Correction& c)
+{
+    const QString bill = e.params.value(QStringLiteral("bill"));
+    c.guards = {FreeTest(BillLookUp(bill), kBillTaken)};
+    for (const QString& table : {QStringLiteral("OCHECK"), QStringLiteral("ORDERH"), QStringLiteral("ORDERI")}) {
+        for (const SavedRow& row : SavedOf(e, table))
+            c.changes.emplace_back([row](Connection& cnt) {
+                InsertRow(cnt, row);
+                return 1L;
+            });
+    }
+    for (const SavedRow& invoice : SavedOf(e, QStringLiteral("INVOICE"))) {
+        const SavedValue* number = invoice.find(QStringLiteral("CheckNo"));
+        if (!number) continue;
+        QVariantList match;
+        const QString where = QStringLiteral(" WHERE CheckNo = ''") + MatchRow(invoice, {QStringLiteral("CheckNo")}, match);
+        c.journal.captures.push_back([where, match](Connection& cnt) {
+            return ReadRows(cnt, QStringLiteral("INVOICE"), where, match);
+        });
+        const QVariant value = number->bound();
+        c.changes.emplace_back([where, match, value](Connection& cnt) {
+            long affected = 0;
+            cnt.executePrepared(QStringLiteral("UPDATE INVOICE SET CheckNo = ?") + where, QVariantList{value} + match,
+                                &affected);
+            return affected;
+        });
+    }
+    c.reload = [&window] { window.ShowCheck(); };
+}
+
+// The bill, its orders, items and invoices go back to the old number.
+void UndoBillRenumber(fmBrevix& window, const JournalEntry& e, Correction& c)
+{
+    const QString oldNo = e.params.value(QStringLiteral("old"));
+    const QString newNo = e.params.value(QStringLiteral("new"));
+    std::vector<SavedRow> left;
+    for (const auto& [table, column] : kBillColumns) {
+        std::vector<SavedRow> rows =
+            AfterCorrection(SavedOf(e, QLatin1String(table)), {{QLatin1String(column), newNo}});
+        left.insert(left.end(), rows.begin(), rows.end());
+    }
+    c.guards = {FreeTest(BillLookUp(oldNo), kBillTaken),
+                StillAsLeft(BillRows(newNo), left, {{QStringLiteral("CheckNo"), newNo}, {QStringLiteral("RefCheckNo"), newNo}})};
+    c.journal.captures = BillRows(newNo);
+    for (const auto& [table, column] : kBillColumns) {
+        const QString set = QStringLiteral(" Update %1 set %2 = ").arg(QLatin1String(table), QLatin1String(column));
+        const QString where = QStringLiteral(" Where %1 = ").arg(QLatin1String(column));
+        c.changes.emplace_back(Statement(set).text(oldNo).sql(where).text(newNo), QString());
+    }
+    c.reload = [&window] { window.ShowCheck(); };
+}
+
+// A running number goes back to what it was, as long as it still holds what the reset stored.
+void UndoNumberReset(fmBrevix& window, const JournalEntry& e, Correction& c, bool bills)
+{
+    const QString code = e.params.value(QStringLiteral("code"));
+    const QString noBy = e.params.value(QStringLiteral("noBy"));
+    const QString stored = e.params.value(QStringLiteral("stored"));
+    const std::vector<SavedRow> saved = SavedOf(e, QStringLiteral("xxNo"));
+    const SavedValue* before = saved.empty() ? nullptr : saved.front().find(QStringLiteral("NoNext"));
+    if (!before) throw RunError(kErrUnspecified, QStringLiteral("The journal keeps no running number of %1 %2").arg(code, noBy));
+    c.journal.captures = NumberRow(code, noBy);
+    // The POS has issued numbers since when the row holds another number now.
+    c.guards = {{[code, noBy, stored](Connection&) {
+                     const std::optional<QString> now = RunningNumber(code, noBy);
+                     return !now || NumericDigits(*now) != stored;
+                 },
+                 kChanged}};
+    const QVariant value = before->bound();
+    const QVariant now = NumberOfKind(before->kind, stored);
+    c.changes.emplace_back(
+        [code, noBy, value, now](Connection& cnt) {
+            long affected = 0;
+            cnt.executePrepared(QStringLiteral("UPDATE xxNo SET NoNext = ? WHERE NoCode = ? AND NoBy = ? AND NoNext = ?"),
+                                {value, code, noBy, now}, &affected);
+            return affected;
+        },
+        kChanged);
+    if (bills) c.reload = [&window] { window.ShowCheck(); };
+    else c.reload = [&window] { window.ShowOrder(); };
+}
+
+// The order and its items go back to the old number and their serials.
+void UndoOrderRenumber(fmBrevix& window, const JournalEntry& e, Correction& c)
+{
+    const QString oldPid = e.params.value(QStringLiteral("old"));
+    const QString newPid = e.params.value(QStringLiteral("new"));
+    const QString seq = e.params.value(QStringLiteral("seq"));
+    const QVariant day = e.opDate.isValid() ? QVariant(QDateTime(e.opDate, QTime(0, 0))) : QVariant();
+    std::vector<SavedRow> left;
+    for (const QString& table : {QStringLiteral("ORDERH"), QStringLiteral("ORDERI")}) {
+        std::vector<SavedRow> rows =
+            AfterCorrection(SavedOf(e, table), {{QStringLiteral("OrderPID"), newPid}, {QStringLiteral("TblSeq"), seq}});
+        left.insert(left.end(), rows.begin(), rows.end());
+    }
+    c.guards = {FreeTest(OrderLookUp(day, QStringLiteral("   AND OrderPID = "), oldPid), kOrderTaken),
+                StillAsLeft(OrderRows(day, newPid), left, {{QStringLiteral("OrderPID"), newPid}})};
+    c.journal.captures = OrderRows(day, newPid);
+    for (const QString& table : {QStringLiteral("ORDERH"), QStringLiteral("ORDERI")}) {
+        // Each row gets its own serial back: one statement for each serial the rows had (one,
+        // unless the store held items whose serial differed from their order's).
+        std::map<QString, std::vector<SavedRow>> bySerial;
+        for (const SavedRow& row : SavedOf(e, table)) {
+            const SavedValue* serial = row.find(QStringLiteral("TblSeq"));
+            bySerial[serial ? serial->key() : QString()].push_back(row);
+        }
+        for (const auto& [key, rows] : bySerial) {
+            const SavedValue* serial = rows.front().find(QStringLiteral("TblSeq"));
+            const QVariant serialValue = serial ? serial->bound() : QVariant(QMetaType::fromType<QString>());
+            if (bySerial.size() == 1 && serial && serial->kind == SavedValue::Kind::Integer) {
+                c.changes.emplace_back(Statement(QStringLiteral(" Update %1 set OrderPID = ").arg(table)).text(oldPid)
+                                           .sql(QStringLiteral(" , TblSeq = ")).number(serial->value.toLongLong())
+                                           .sql(QStringLiteral(" Where OrderDate = ")).date(day)
+                                           .sql(QStringLiteral("   AND OrderPID = ")).text(newPid),
+                                       QString());
+                continue;
+            }
+            for (const SavedRow& row : rows) {
+                QVariantList match;
+                QString where = QStringLiteral(" WHERE OrderPID = ?")
+                    + MatchRow(row, {QStringLiteral("OrderPID"), QStringLiteral("TblSeq")}, match);
+                // A server's date is left out of the match above; the order's day is not.
+                const SavedValue* date = row.find(QStringLiteral("OrderDate"));
+                if (date && (date->kind == SavedValue::Kind::DateTime || date->kind == SavedValue::Kind::Date)) {
+                    where += QStringLiteral(" AND OrderDate = ?");
+                    match << date->bound();
+                }
+                c.changes.emplace_back(
+                    [table, where, match, oldPid, newPid, serialValue](Connection& cnt) {
+                        long affected = 0;
+                        cnt.executePrepared(QStringLiteral("UPDATE %1 SET OrderPID = ?, TblSeq = ?").arg(table) + where,
+                                            QVariantList{oldPid, serialValue, newPid} + match, &affected);
+                        return affected;
+                    },
+                    kChanged);
+            }
+        }
+    }
+    c.reload = [&window] { window.ShowOrder(); };
+}
+
+using UndoPlan = std::function<void(fmBrevix&, const JournalEntry&, Correction&)>;
+
+const std::map<QString, UndoPlan>& UndoPlans()
+{
+    static const std::map<QString, UndoPlan> plans = {
+        {journal::kBillDeletion, UndoBillDeletion},
+        {journal::kBillRenumber, UndoBillRenumber},
+        {journal::kNextBillReset, [](fmBrevix& w, const JournalEntry& e, Correction& c) { UndoNumberReset(w, e, c, true); }},
+        {journal::kOrderRenumber, UndoOrderRenumber},
+        {journal::kNextTableReset, [](fmBrevix& w, const JournalEntry& e, Correction& c) { UndoNumberReset(w, e, c, false); }},
+    };
+    return plans;
+}
+
+// ---- did a correction happen? -----------------------------------------------------------------
+
+// True when the store is as entry's correction left it.
+bool Happened(const JournalEntry& e, CorrectionJournal& journal)
+{
+    const auto p = [&](const char* name) { return e.params.value(QLatin1String(name)); };
+    if (e.command == journal::kBillDeletion) return CountRows(QStringLiteral("OCHECK"), QStringLiteral("CheckNo"), p("bill")) == 0;
+    if (e.command == journal::kBillRenumber)
+        return CountRows(QStringLiteral("OCHECK"), QStringLiteral("CheckNo"), p("new")) > 0
+            && CountRows(QStringLiteral("OCHECK"), QStringLiteral("CheckNo"), p("old")) == 0;
+    if (e.command == journal::kNextBillReset || e.command == journal::kNextTableReset) {
+        const std::optional<QString> now = RunningNumber(p("code"), p("noBy"));
+        return now && NumericDigits(*now) == p("stored");
+    }
+    if (e.command == journal::kOrderRenumber) return OrderListed(e.opDate, p("new")) && !OrderListed(e.opDate, p("old"));
+    if (e.command == journal::kUndo) {
+        // An undo happened when its correction no longer shows.
+        const std::optional<JournalEntry> original = journal.entry(e.undoOf);
+        return original && original->command != journal::kUndo && !Happened(*original, journal);
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<JournalEntry> fmBrevix::HistoryEntries()
+{
+    const QString store = MaskPasswords(StoreConnection().connectionString());
+    std::vector<JournalEntry> listed;
+    CorrectionJournal* journal = nullptr;
+    // A journal that can't be opened is logged; the history then lists what this run could not
+    // keep in it.
+    Logged(QStringLiteral("ReadJournal"), [&] { journal = &OpenJournal(); });
+    if (journal) {
+        for (const JournalEntry& e : journal->entries(store, OpDate())) {
+            if (e.state != JournalState::Pending) continue;
+            journal->setState(e.id, Happened(e, *journal) ? JournalState::Done : JournalState::Failed);
+        }
+        for (JournalEntry& e : journal->entries(store, OpDate()))
+            if (e.state == JournalState::Done || e.state == JournalState::Undone) listed.push_back(std::move(e));
+    }
+    for (const JournalEntry& e : unjournaled_)
+        if (e.store == store && e.opDate == OpDate()) listed.push_back(e);
+    std::stable_sort(listed.begin(), listed.end(),
+                     [](const JournalEntry& a, const JournalEntry& b) { return a.time > b.time; });
+    return listed;
+}
+
+void fmBrevix::mnuHistory_Click()
+{
+    if (commandRunning_) return;
+    Reported(QStringLiteral("mnuHistory_Click"), [&] {
+        if (!frmHist) frmHist = new frmHistory(*this);
+        frmHist->Reload();
+        frmHist->open();
+        frmHist->raise();
+        frmHist->activateWindow();
+        frmHist->fgHistory->setFocus(Qt::OtherFocusReason);   // the keyboard starts in the list
+    });
+}
+
+void fmBrevix::UndoCorrection(qint64 id)
+{
+    CommandScope scope(*this);
+    if (!scope.entered()) return;
+    Reported(QStringLiteral("frmHistory_cmdUndo_Click"), [&] {
+        const std::optional<JournalEntry> original = OpenJournal().entry(id);
+        if (!original || !frmHistory::Undoable(*original)) return;
+        const auto plan = UndoPlans().find(original->command);
+        if (plan == UndoPlans().end()) return;
+        if (MsgBox(QStringLiteral("確定要復原這筆修改嗎?") + QLatin1Char('\n') + original->message, MsgIcon::Question,
+                   MsgButtons::YesNo) != MsgResult::Yes)
+            return;
+
+        Correction c;
+        c.journal.command = journal::kUndo;
+        c.journal.undoOf = original->id;
+        c.journal.params = original->params;
+        plan->second(*this, *original, c);
+        c.action = QStringLiteral("復原");
+        c.auditMessage = QStringLiteral("復原:") + original->message;
+        c.doneMessage = QStringLiteral("復原完成");
+        CorrectionRun(*this, c);
+    });
+}
+
+}  // namespace brevix

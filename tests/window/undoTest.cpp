@@ -1,0 +1,402 @@
+// The correction journal, the history window and undo, on SQLite and on the PostgreSQL test
+// server: each of the five corrections undone returns every table to what it was; each refusal
+// changes nothing; a failed correction is not offered; entries left pending are settled against
+// the store; the journal outlives the program; a journal that cannot be written lets the
+// correction go on; rows come back exactly, NULLs, dates and decimals included.
+#include "correctionsFixture.h"
+
+#include "support/pgDatabase.h"
+
+#include "controls/elasticPanel.h"
+#include "controls/flexGrid.h"
+#include "db/connection.h"
+#include "db/connectionString.h"
+#include "window/correctionJournal.h"
+#include "window/frmHistory.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <sqlite3.h>
+
+namespace brevix::test {
+namespace {
+
+AuditRow Audit(const QString& action, const QString& message)
+{
+    return {QStringLiteral("mgr"), QStringLiteral("WS01"), QStringLiteral("brevix"), action, message, true};
+}
+
+const CorrectionCase& Case(const char* name)
+{
+    for (const CorrectionCase& c : FiveCorrections())
+        if (c.name == name) return c;
+    throw std::runtime_error(name);
+}
+
+// The history's rows: time aside, each row's user, workstation, action, content and state.
+QList<QStringList> HistoryRows(const frmHistory& history)
+{
+    QList<QStringList> rows;
+    for (int r = 1; r < history.fgHistory->rows(); ++r) {
+        QStringList row;
+        for (int c = 2; c <= 6; ++c) row << history.fgHistory->textMatrix(r, c);
+        rows << row;
+    }
+    return rows;
+}
+
+QStringList HistoryRow(const CorrectionCase& c, const QString& state = QString())
+{
+    return {QStringLiteral("mgr"), QStringLiteral("WS01"), c.action, c.auditMessage, state};
+}
+
+class UndoTest : public ::testing::TestWithParam<std::tuple<Backend, CorrectionCase>> {
+protected:
+    void SetUp() override
+    {
+        if (backend() == Backend::PostgreSQL) BREVIX_REQUIRE_PG();
+        ASSERT_TRUE(store.open(backend()));
+    }
+    Backend backend() const { return std::get<0>(GetParam()); }
+    const CorrectionCase& test() const { return std::get<1>(GetParam()); }
+    fmBrevix& w() { return store.window(); }
+
+    // Opens the history window (as Ctrl+Z does) and gives it.
+    frmHistory& history()
+    {
+        w().mnuHistory_Click();
+        EXPECT_NE(w().frmHist, nullptr);
+        EXPECT_TRUE(w().frmHist->isVisible());
+        return *w().frmHist;
+    }
+    // Undoes the history's row (1 the newest), answering the question with Yes.
+    void undo(frmHistory& h, int row = 1)
+    {
+        h.fgHistory->select(row, 1);
+        ASSERT_TRUE(h.cmdUndo->isEnabled());
+        store.script().answerBox(MsgResult::Yes);
+        h.cmdUndo->click();
+    }
+
+    StoreWindow store;
+};
+
+std::string Name(const ::testing::TestParamInfo<std::tuple<Backend, CorrectionCase>>& info)
+{
+    return BackendName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TEST_P(UndoTest, ReturnsEveryTableToWhatItWas)
+{
+    const CorrectionCase& c = test();
+    StoreDump expected = store.dump();
+    AddAudit(expected, Audit(c.action, c.auditMessage));
+    AddAudit(expected, Audit(QStringLiteral("復原"), QStringLiteral("復原:") + c.auditMessage));
+    store.run(c);
+    ASSERT_EQ(store.errorLog(), QString());
+
+    frmHistory& h = history();
+    EXPECT_EQ(h.windowTitle(), QStringLiteral("修改紀錄"));
+    QStringList headings;
+    for (int col = 1; col <= 6; ++col) headings << h.fgHistory->textMatrix(0, col);
+    EXPECT_EQ(headings, (QStringList{QStringLiteral("時間"), QStringLiteral("使用者"), QStringLiteral("工作站"),
+                                     QStringLiteral("動作"), QStringLiteral("內容"), QStringLiteral("狀態")}));
+    EXPECT_EQ(HistoryRows(h), QList<QStringList>{HistoryRow(c)});
+    EXPECT_EQ(h.cmdUndo->text(), QStringLiteral("復原"));
+    EXPECT_EQ(h.cmdClose->text(), QStringLiteral("關閉"));
+    FlexGrid& list = c.orders ? *w().fg1 : *w().fgList;
+    list.setTextMatrix(1, c.orders ? 6 : 2, QStringLiteral("<not reloaded>"));
+    store.forgetPrompts();
+
+    undo(h);
+
+    ASSERT_EQ(store.script().boxes.size(), 1u) << store.script().boxTexts().join(QLatin1Char('|')).toStdString();
+    const BoxRecord& question = store.script().boxes.front();
+    EXPECT_EQ(question.text, QStringLiteral("確定要復原這筆修改嗎?\n") + c.auditMessage);
+    EXPECT_EQ(question.icon, MsgIcon::Question);
+    EXPECT_EQ(question.buttons, MsgButtons::YesNo);
+    EXPECT_EQ(store.recorder().messages, QStringList{QStringLiteral("復原完成")});
+    EXPECT_TRUE(SameStore(expected, store.dump()));
+    EXPECT_FALSE(StoreWindow::columnTexts(list, c.orders ? 6 : 2).contains(QStringLiteral("<not reloaded>")));
+    EXPECT_EQ(store.errorLog(), QString());
+
+    // The history lists the undo beside the correction, now undone; neither is offered again.
+    EXPECT_EQ(HistoryRows(h), (QList<QStringList>{
+                                  {QStringLiteral("mgr"), QStringLiteral("WS01"), QStringLiteral("復原"),
+                                   QStringLiteral("復原:") + c.auditMessage, QString()},
+                                  HistoryRow(c, QStringLiteral("已復原"))}));
+    for (int row = 1; row <= 2; ++row) {
+        h.fgHistory->select(row, 1);
+        EXPECT_FALSE(h.cmdUndo->isEnabled()) << row;
+    }
+    store.forgetPrompts();
+    h.cmdUndo_Click();   // nothing to undo: no question, nothing changed
+    EXPECT_TRUE(store.script().boxes.empty());
+    EXPECT_TRUE(SameStore(expected, store.dump()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Journal, UndoTest,
+                         ::testing::Combine(::testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                                            ::testing::ValuesIn(FiveCorrections())),
+                         Name);
+
+// ---------------------------------------------------------------------------------------------
+// Refusals: the store moved on since the correction; the undo changes nothing and says why.
+
+struct UndoRefusal {
+    std::string name;
+    const char* correction;
+    std::function<void(StoreWindow&)> meddle;   // what happened to the store since
+    QString reason;
+};
+
+void PrintTo(const UndoRefusal& r, std::ostream* os) { *os << r.name; }
+
+const std::vector<UndoRefusal>& UndoRefusals()
+{
+    const QString taken = QStringLiteral("單號已存在");
+    const QString orderTaken = QStringLiteral("桌次番號已存在");
+    const QString changed = QStringLiteral("資料已被修改");
+    static const std::vector<UndoRefusal> cases = {
+        {"DeletedBillNumberTakenAgain", "DeleteBill",
+         [](StoreWindow& s) { s.exec(InsertBill(QStringLiteral("A240102960"), kOtherDay, 990)); }, taken},
+        {"OldBillNumberTakenAgain", "ChangeBill",
+         [](StoreWindow& s) { s.exec(InsertBill(QStringLiteral("A240102960"), kDay, 990)); }, taken},
+        {"RenumberedBillsItemChanged", "ChangeBill",
+         [](StoreWindow& s) { s.exec(QStringLiteral("UPDATE ORDERI SET Qty = 9 WHERE RefCheckNo = 'A240102961' AND ItemSeq = 2")); },
+         changed},
+        {"RenumberedBillGotAnInvoice", "ChangeBill",
+         [](StoreWindow& s) { s.exec(InsertInvoice(QStringLiteral("ZN00000001"), QStringLiteral("A240102961"), kDay)); }, changed},
+        {"NextBillNumberIssuedSince", "ResetNextBill",
+         [](StoreWindow& s) { s.exec(QStringLiteral("UPDATE xxNo SET NoNext = 8 WHERE NoCode = 'CK' AND NoBy = '20240102'")); },
+         changed},
+        {"OldOrderNumberTakenAgain", "ChangeOrder",
+         [](StoreWindow& s) {
+             s.exec(InsertOrder(QStringLiteral("T-7"), 7, QStringLiteral("T"), QStringLiteral("03"), QStringLiteral("12"),
+                                QStringLiteral("A240102970"), kDay, 990));
+         },
+         orderTaken},
+        {"RenumberedOrdersItemChanged", "ChangeOrder",
+         [](StoreWindow& s) { s.exec(QStringLiteral("UPDATE ORDERI SET Qty = 4 WHERE OrderPID = 'T-11' AND ItemSeq = 1")); },
+         changed},
+        {"TableNumberIssuedSince", "ResetNextOrder",
+         [](StoreWindow& s) { s.exec(QStringLiteral("UPDATE xxNo SET NoNext = 21 WHERE NoCode = '0312' AND NoBy = '20240102'")); },
+         changed},
+    };
+    return cases;
+}
+
+class UndoRefused : public ::testing::TestWithParam<std::tuple<Backend, UndoRefusal>> {};
+
+TEST_P(UndoRefused, ChangesNothingAndSaysWhy)
+{
+    const Backend backend = std::get<0>(GetParam());
+    const UndoRefusal& r = std::get<1>(GetParam());
+    if (backend == Backend::PostgreSQL) BREVIX_REQUIRE_PG();
+    StoreWindow store;
+    ASSERT_TRUE(store.open(backend));
+    const CorrectionCase& c = Case(r.correction);
+    store.run(c);
+    r.meddle(store);
+    const StoreDump before = store.dump();
+    store.window().mnuHistory_Click();
+    frmHistory& h = *store.window().frmHist;
+    h.fgHistory->select(1, 1);
+    store.forgetPrompts();
+    store.script().answerBox(MsgResult::Yes).answerBox(MsgResult::OK);
+
+    h.cmdUndo->click();
+
+    ASSERT_EQ(store.script().boxes.size(), 2u) << store.script().boxTexts().join(QLatin1Char('|')).toStdString();
+    const BoxRecord& refusal = store.script().boxes.back();
+    EXPECT_EQ(refusal.text, QStringLiteral("無法復原:") + r.reason);
+    EXPECT_EQ(refusal.icon, MsgIcon::Exclamation);
+    EXPECT_EQ(store.recorder().messages, QStringList{});
+    EXPECT_TRUE(SameStore(before, store.dump()));
+    EXPECT_EQ(store.errorLog(), QString());
+    // Still listed as it was, and still offered.
+    EXPECT_EQ(HistoryRows(h), QList<QStringList>{HistoryRow(c)});
+    h.fgHistory->select(1, 1);
+    EXPECT_TRUE(h.cmdUndo->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Journal, UndoRefused,
+                         ::testing::Combine(::testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                                            ::testing::ValuesIn(UndoRefusals())),
+                         [](const ::testing::TestParamInfo<std::tuple<Backend, UndoRefusal>>& info) {
+                             return BackendName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+                         });
+
+// ---------------------------------------------------------------------------------------------
+// The journal around the corrections.
+
+class JournalTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == Backend::PostgreSQL) BREVIX_REQUIRE_PG();
+        ASSERT_TRUE(store.open(GetParam()));
+    }
+    fmBrevix& w() { return store.window(); }
+    frmHistory& history()
+    {
+        w().mnuHistory_Click();
+        return *w().frmHist;
+    }
+    // Sets the state of every journal entry (as a correction that died before marking it leaves it).
+    void setJournalState(JournalState state)
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(JournalFile().toUtf8().constData(), &db), SQLITE_OK);
+        const std::string sql = "UPDATE Correction SET State = " + std::to_string(static_cast<int>(state));
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+
+    StoreWindow store;
+};
+
+TEST_P(JournalTest, AFailedCorrectionIsNotOffered)
+{
+    store.injectFailure(QStringLiteral("ORDERI"), QStringLiteral("DELETE"));
+    store.run(Case("DeleteBill"), /*reportExpected=*/true);
+    ASSERT_EQ(store.script().boxes.size(), 2u);
+    EXPECT_EQ(HistoryRows(history()), QList<QStringList>{});
+    // Its entry says so.
+    CorrectionJournal journal;
+    const std::vector<JournalEntry> entries = journal.entries(MaskPasswords(gCNT->connectionString()), kDay);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries.front().state, JournalState::Failed);
+}
+
+TEST_P(JournalTest, PendingEntriesAreSettledByTheStore)
+{
+    // The next bill number set to 7 and an order renumbered, each left pending as if the program
+    // had died right after its commit; the renumbering then never reached the store after all.
+    store.run(Case("ResetNextBill"));
+    store.run(Case("ChangeOrder"));
+    setJournalState(JournalState::Pending);
+    for (const char* table : {"ORDERH", "ORDERI"})
+        store.exec(QStringLiteral("UPDATE %1 SET OrderPID = 'T-7', TblSeq = 7 WHERE OrderPID = 'T-11'").arg(QLatin1String(table)));
+
+    EXPECT_EQ(HistoryRows(history()), QList<QStringList>{HistoryRow(Case("ResetNextBill"))});
+    CorrectionJournal journal;
+    const std::vector<JournalEntry> entries = journal.entries(MaskPasswords(gCNT->connectionString()), kDay);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].state, JournalState::Failed);   // the renumbering, newest
+    EXPECT_EQ(entries[1].state, JournalState::Done);
+}
+
+TEST_P(JournalTest, SurvivesARestartOfTheProgram)
+{
+    const CorrectionCase& c = Case("DeleteBill");
+    StoreDump expected = store.dump();
+    AddAudit(expected, Audit(c.action, c.auditMessage));
+    AddAudit(expected, Audit(QStringLiteral("復原"), QStringLiteral("復原:") + c.auditMessage));
+    store.run(c);
+
+    store.restart();
+    frmHistory& h = history();
+    EXPECT_EQ(HistoryRows(h), QList<QStringList>{HistoryRow(c)});
+    h.fgHistory->select(1, 1);
+    store.script().answerBox(MsgResult::Yes);
+    h.cmdUndo->click();
+    EXPECT_TRUE(SameStore(expected, store.dump()));
+    EXPECT_EQ(store.errorLog(), QString());
+}
+
+TEST_P(JournalTest, AJournalThatCannotBeWrittenLetsTheCorrectionGoOn)
+{
+    const QScopedValueRollback keep(gJnlFile, store.folder().file(QStringLiteral("journal")));
+    ASSERT_TRUE(QDir().mkpath(gJnlFile));   // a folder where the file should be
+    const CorrectionCase& c = Case("ChangeBill");
+    StoreDump expected = store.dump();
+    c.change(expected);
+    AddAudit(expected, Audit(c.action, c.auditMessage));
+
+    store.run(c);
+
+    EXPECT_TRUE(SameStore(expected, store.dump()));
+    EXPECT_EQ(store.recorder().messages, c.messages);
+    EXPECT_EQ(store.errorRecords(), 1);
+    EXPECT_TRUE(store.errorLog().contains(QStringLiteral("WriteJournal"))) << store.errorLog().toStdString();
+    EXPECT_TRUE(store.script().boxes.empty());
+
+    // The history says it cannot be undone.
+    frmHistory& h = history();
+    EXPECT_EQ(HistoryRows(h), QList<QStringList>{HistoryRow(c, QStringLiteral("無法復原"))});
+    h.fgHistory->select(1, 1);
+    EXPECT_FALSE(h.cmdUndo->isEnabled());
+}
+
+TEST_P(JournalTest, ListsTheCorrectionsOfTheOperationDayOnThisStoreNewestFirst)
+{
+    store.run(Case("ResetNextBill"));
+    store.run(Case("ChangeOrder"));
+    EXPECT_EQ(HistoryRows(history()), (QList<QStringList>{HistoryRow(Case("ChangeOrder")), HistoryRow(Case("ResetNextBill"))}));
+    w().frmHist->close();
+
+    // Another day lists nothing.
+    w().SetOpDate(kOtherDay, QStringLiteral("2024/01/03"));
+    EXPECT_EQ(HistoryRows(history()), QList<QStringList>{});
+    w().frmHist->close();
+    w().SetOpDate(kDay, QStringLiteral("2024/01/02"));
+
+    // Another store (the same journal file, another connection string) lists nothing either.
+    CorrectionJournal journal;
+    EXPECT_TRUE(journal.entries(QStringLiteral("Provider=SQLite;Data Source=other.db"), kDay).empty());
+    EXPECT_EQ(journal.entries(MaskPasswords(gCNT->connectionString()), kDay).size(), 2u);
+}
+
+// Rows come back exactly: NULLs, a date with milliseconds, decimals with their scale, a
+// floating-point value, blanks around a text.
+TEST_P(JournalTest, RowsComeBackExactly)
+{
+    const bool sqlite = GetParam() == Backend::SQLite;
+    const QString timestamp = sqlite ? QStringLiteral("DATETIME") : QStringLiteral("timestamp");
+    const QString real = sqlite ? QStringLiteral("REAL") : QStringLiteral("double precision");
+    store.exec(QStringLiteral("ALTER TABLE ORDERI ADD COLUMN Discount NUMERIC(10,2)"));
+    store.exec(QStringLiteral("ALTER TABLE ORDERI ADD COLUMN Weight %1").arg(real));
+    store.exec(QStringLiteral("ALTER TABLE ORDERI ADD COLUMN ServedAt %1").arg(timestamp));
+    store.exec(QStringLiteral("ALTER TABLE ORDERI ADD COLUMN Note VARCHAR(20)"));
+    store.exec(QStringLiteral("ALTER TABLE ORDERH ADD COLUMN Ratio NUMERIC"));
+    store.exec(QStringLiteral("UPDATE ORDERI SET Discount = 1.50, Weight = 0.1, ServedAt = '2024-01-02 12:34:56.789', "
+                              "Note = '  a note  ' WHERE RefCheckNo = 'A240102960' AND ItemSeq = 1"));
+    store.exec(QStringLiteral("UPDATE ORDERI SET Weight = 1e-7 WHERE RefCheckNo = 'A240102960' AND ItemSeq = 2"));
+    store.exec(QStringLiteral("UPDATE ORDERH SET Ratio = 12.500 WHERE CheckNo = 'A240102960'"));
+    // The values as the store keeps them, read by the store itself.
+    const QString exact = sqlite
+        ? QStringLiteral("SELECT ItemSeq || '|' || quote(Discount) || '|' || typeof(Discount) || '|' || quote(Weight) || '|' "
+                         "|| quote(ServedAt) || '|' || quote(Note) || '|' || quote(Ratio) || '|' || typeof(Ratio) "
+                         "FROM ORDERI JOIN ORDERH USING (OrderDate, OrderPID) WHERE RefCheckNo = 'A240102960' "
+                         "ORDER BY ItemSeq")
+        : QStringLiteral("SELECT ItemSeq || '|' || COALESCE(Discount::text, 'null') || '|' || COALESCE(Weight::text, 'null') "
+                         "|| '|' || COALESCE(ServedAt::text, 'null') || '|' || COALESCE('[' || Note || ']', 'null') || '|' "
+                         "|| COALESCE(Ratio::text, 'null') FROM ORDERI JOIN ORDERH USING (OrderDate, OrderPID) "
+                         "WHERE RefCheckNo = 'A240102960' ORDER BY ItemSeq");
+    const QStringList before = store.column(Statement(exact));
+    ASSERT_EQ(before.size(), 2);
+    StoreDump expected = store.dump();
+    const CorrectionCase& c = Case("DeleteBill");
+    AddAudit(expected, Audit(c.action, c.auditMessage));
+    AddAudit(expected, Audit(QStringLiteral("復原"), QStringLiteral("復原:") + c.auditMessage));
+
+    store.run(c);
+    frmHistory& h = history();
+    h.fgHistory->select(1, 1);
+    store.script().answerBox(MsgResult::Yes);
+    h.cmdUndo->click();
+
+    EXPECT_TRUE(SameStore(expected, store.dump()));
+    EXPECT_EQ(store.column(Statement(exact)), before);
+    EXPECT_EQ(store.errorLog(), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Journal, JournalTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                         [](const ::testing::TestParamInfo<Backend>& info) { return BackendName(info.param); });
+
+}  // namespace
+}  // namespace brevix::test
