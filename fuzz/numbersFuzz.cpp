@@ -8,7 +8,7 @@ using namespace brevix;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString text = fuzz::inputText(data, size);
-    if (!IsNumericText(text)) return 0;
+    if (!AllDigits(text)) return 0;
     for (QChar c : text) fuzz::require(c >= QLatin1Char('0') && c <= QLatin1Char('9'));
     const QString digits = NumericDigits(text);
     fuzz::require(!digits.isEmpty());

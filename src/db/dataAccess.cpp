@@ -44,6 +44,12 @@ QVariantList boundValues(const Statement& statement)
 
 }  // namespace
 
+RunError ConnectionClosedError()
+{
+    return RunError(kErrConnectionClosed, QStringLiteral("The connection cannot be used to perform this operation. "
+                                                         "It is either closed or invalid in this context."));
+}
+
 RunError DatabaseError(long number, QString text, const QString& secret)
 {
     text = text.trimmed();
@@ -182,9 +188,7 @@ struct Connection::Impl {
     ConnectionBackend& open() const
     {
         if (!backend || !backend->isOpen())
-            throw RunError(kErrConnectionClosed,
-                           QStringLiteral("The connection cannot be used to perform this operation. It is either "
-                                          "closed or invalid in this context."));
+            throw ConnectionClosedError();
         return *backend;
     }
 };

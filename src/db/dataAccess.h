@@ -65,6 +65,9 @@ private:
     std::unique_ptr<ResultBackend> d;
 };
 
+// The failure of a statement sent where no open connection is (3709), as the data access reports it.
+RunError ConnectionClosedError();
+
 class Connection {
 public:
     Connection();

@@ -19,9 +19,7 @@ QString gSqlRollbackToSavepoint;
 
 Connection& StoreConnection()
 {
-    if (!gCNT)
-        throw RunError(kErrConnectionClosed, QStringLiteral("The connection cannot be used to perform this operation. "
-                                                            "It is either closed or invalid in this context."));
+    if (!gCNT) throw ConnectionClosedError();
     return *gCNT;
 }
 

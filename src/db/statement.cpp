@@ -32,7 +32,7 @@ Statement& Statement::number(qint64 value) { return sql(QString::number(value));
 Statement& Statement::number(const QString& digits)
 {
     // Only digits may stand in the text itself.
-    if (!IsNumericText(digits)) throw RunError(kErrTypeMismatch, QStringLiteral("Type mismatch: \"%1\" is no number").arg(digits));
+    if (!AllDigits(digits)) throw RunError(kErrTypeMismatch, QStringLiteral("Type mismatch: \"%1\" is no number").arg(digits));
     return sql(NumericDigits(digits));
 }
 

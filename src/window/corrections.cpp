@@ -269,7 +269,7 @@ std::optional<QString> AskNumber(const QString& prompt, bool threeCharacters = f
         MsgBox(QStringLiteral("新單號格式錯誤"), MsgIcon::Exclamation);
         return std::nullopt;
     }
-    if (!IsNumericText(typed)) {
+    if (!AllDigits(typed)) {
         MsgBox(kEnterNumber, MsgIcon::Exclamation);
         return std::nullopt;
     }

@@ -247,7 +247,7 @@ TEST(Numbers, DigitsOnlyPassAndKeepTheirValueOfAnyLength)
         {QString::fromUtf8("١٢"), false, {}},     // other scripts' digits
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(IsNumericText(c.text), c.numeric) << c.text.toStdString();
+        EXPECT_EQ(AllDigits(c.text), c.numeric) << c.text.toStdString();
         if (c.numeric) {
             EXPECT_EQ(NumericDigits(c.text), c.digits);
         }
