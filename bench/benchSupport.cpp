@@ -9,6 +9,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QThread>
 
@@ -310,6 +313,19 @@ void Report::printTargets() const
 int Report::missed() const
 {
     return static_cast<int>(std::count_if(targets_.begin(), targets_.end(), [](const Target& t) { return !t.met; }));
+}
+
+void adminExec(const QString& admin, const QString& sql)
+{
+    const QString name = QStringLiteral("brevix-bench-admin");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
+        db.setDatabaseName(admin);
+        if (!db.open()) throw std::runtime_error("PostgreSQL: " + db.lastError().text().toStdString());
+        QSqlQuery q(db);
+        if (!q.exec(sql)) throw std::runtime_error(sql.toStdString() + ": " + q.lastError().text().toStdString());
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 
 }  // namespace brevix::bench

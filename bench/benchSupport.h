@@ -99,6 +99,11 @@ QStringList queryPlan(sqlite3* db, const QByteArray& sql);
 // True when no step of the plan reads a whole table (a SCAN without an index).
 bool usesIndexes(const QStringList& plan);
 
+// ---- the PostgreSQL server ---------------------------------------------------------------------
+// Runs sql on the server through the ODBC string admin (its admin database: creating and dropping
+// the benchmark's stores). Throws std::runtime_error when it fails.
+void adminExec(const QString& admin, const QString& sql);
+
 // ---- the window on a store -------------------------------------------------------------------
 // Opens gCNT on connectionString with its dialect, sets the store's business day and shows a new
 // main window (its load handler loads the bill list once).

@@ -158,20 +158,6 @@ void runSqliteLists(Report& report, const BenchOptions& options)
 
 namespace {
 
-// Runs SQL on the server's admin database.
-void adminExec(const QString& admin, const QString& sql)
-{
-    const QString name = QStringLiteral("brevix-bench-admin");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
-        db.setDatabaseName(admin);
-        if (!db.open()) throw std::runtime_error("PostgreSQL: " + db.lastError().text().toStdString());
-        QSqlQuery q(db);
-        if (!q.exec(sql)) throw std::runtime_error(sql.toStdString() + ": " + q.lastError().text().toStdString());
-    }
-    QSqlDatabase::removeDatabase(name);
-}
-
 // The statements ShowCheck runs on the server, with the one value each binds.
 struct ListQuery {
     QString sql;          // with "?" for its value

@@ -350,20 +350,6 @@ void printRows(Report& report, const std::vector<Row>& rows, bool timedRows)
     }
 }
 
-// Runs SQL on the server's admin database.
-void adminExec(const QString& admin, const QString& sql)
-{
-    const QString name = QStringLiteral("brevix-bench-roundtrips-admin");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
-        db.setDatabaseName(admin);
-        if (!db.open()) throw std::runtime_error("PostgreSQL: " + db.lastError().text().toStdString());
-        QSqlQuery q(db);
-        if (!q.exec(sql)) throw std::runtime_error(sql.toStdString() + ": " + q.lastError().text().toStdString());
-    }
-    QSqlDatabase::removeDatabase(name);
-}
-
 }  // namespace
 
 void runRoundTrips(Report& report, const BenchOptions& options)
