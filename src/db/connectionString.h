@@ -72,5 +72,10 @@ inline const QString kDefaultSqlServerOdbcDriver = QStringLiteral("FreeTDS");
 QStringList InstalledOdbcDrivers();
 // True when name is an installed ODBC driver, or a path to an existing driver library.
 bool OdbcDriverInstalled(const QString& name);
+// The library of an installed ODBC driver (its "Driver" attribute); empty when the driver manager
+// lists none.
+QString OdbcDriverLibrary(const QString& name);
+// The driver a data source is set up with; empty when there is no such data source.
+QString OdbcDataSourceDriver(const QString& dsn);
 
 }  // namespace brevix
