@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang (every library instrumented for coverage, ASan and
+# Builds the libFuzzer targets with clang (the areas of src/ instrumented for coverage, ASan and
 # UBSan; the same tree as the test command's sanitizer run) and runs each over its seed corpus in
 # fuzz/corpus. Two ways:
 #   bash scripts/fuzz.sh 600          # open-ended search: ten minutes a target (10 s when no argument)
-#   bash scripts/fuzz.sh --runs 20000 # what the test command runs: each target replays its seed corpus,
-#                                     # then tries that many new inputs from a fixed seed
-#                                     # (BREVIX_FUZZ_SEED, 1 when unset): the same inputs on every run
+#   bash scripts/fuzz.sh --runs 30000 # what the test command runs: each target replays its seed
+#                                     # corpus, then tries that many new inputs from a fixed seed
+#                                     # (BREVIX_FUZZ_SEED, 1 when unset): the same inputs every run
 # New inputs go to a scratch corpus (BREVIX_FUZZ_CORPUS, or build-asan/fuzz-corpus; with --runs
-# build-asan/fuzz-fixed, emptied first), never into fuzz/corpus; a crash stops the run and leaves its input as build-asan/crash-<target>-*, to be
-# added to the target's seed corpus and to its tests, with the fix. Each target's line gives the
-# inputs it tried.
+# build-asan/fuzz-fixed, emptied first), never into fuzz/corpus. A crash stops the run and leaves
+# its input as build-asan/crash-<target>-*, to be added to the target's seed corpus and to its
+# tests, with the fix. Each target's line gives the inputs it tried.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 runs=""
