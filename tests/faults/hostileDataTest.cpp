@@ -163,9 +163,7 @@ std::vector<std::tuple<Backend, Hostile>> HostileCases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, HostileData, ::testing::ValuesIn(HostileCases()),
-                         [](const ::testing::TestParamInfo<std::tuple<Backend, Hostile>>& info) {
-                             return BackendName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
-                         });
+                         BackendCaseName<Hostile>);
 
 }  // namespace
 }  // namespace brevix::test::faults

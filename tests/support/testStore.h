@@ -10,9 +10,11 @@
 #include "support/programFolder.h"
 
 #include <QString>
+#include <gtest/gtest.h>
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <tuple>
 
 namespace brevix::sample {
 struct StoreSpec;
@@ -26,6 +28,12 @@ enum class Backend { SQLite, PostgreSQL };
 std::string BackendName(Backend backend);
 // How GoogleTest shows a Backend parameter in a test's name and output.
 void PrintTo(Backend backend, std::ostream* os);
+// The name of a test run on a store with a case that has a name: "<store>_<case name>".
+template <class Case>
+std::string BackendCaseName(const ::testing::TestParamInfo<std::tuple<Backend, Case>>& info)
+{
+    return BackendName(std::get<0>(info.param)) + "_" + std::string(std::get<1>(info.param).name);
+}
 
 // Opens gCNT on connectionString as the start-up does (ConnectADO, then the dialect values of its
 // provider, basADODB_SetDBType). False, with a test failure that carries the error log, when the

@@ -83,12 +83,6 @@ protected:
     StoreWindow store;
 };
 
-template <class Case>
-std::string CaseName(const ::testing::TestParamInfo<std::tuple<Backend, Case>>& info)
-{
-    return BackendName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
-}
-
 const auto kBackends = ::testing::Values(Backend::SQLite, Backend::PostgreSQL);
 
 // ---------------------------------------------------------------------------------------------
@@ -149,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Corrections, BillDeletion,
                              DeleteCase{"GeneratedBill", QStringLiteral("A240102002"), std::nullopt},
                              DeleteCase{"BillWithoutOrdersItemsOrInvoices", QStringLiteral("A240102950"), std::array<int, 3>{0, 0, 0}},
                              DeleteCase{"BillNumberWithApostrophe", QStringLiteral("O'B0102001"), std::array<int, 3>{1, 2, 1}})),
-                         CaseName<DeleteCase>);
+                         BackendCaseName<DeleteCase>);
 
 // ---------------------------------------------------------------------------------------------
 // Bill number change
@@ -207,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(Corrections, BillNumberChange,
                                         QStringLiteral("A240102951"), std::array<int, 3>{0, 0, 0}},
                              UpdateCase{"BillNumberWithApostrophe", QStringLiteral("O'B0102001"), QStringLiteral("002"),
                                         QStringLiteral("O'B0102002"), std::array<int, 3>{1, 2, 1}})),
-                         CaseName<UpdateCase>);
+                         BackendCaseName<UpdateCase>);
 
 // ---------------------------------------------------------------------------------------------
 // Next bill number reset
@@ -248,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(Corrections, NextBillReset,
                              ResetCase{"Typed7", QStringLiteral("7"), QStringLiteral("7")},
                              ResetCase{"Typed007", QStringLiteral("007"), QStringLiteral("7")},
                              ResetCase{"FourDigits", QStringLiteral("1234"), QStringLiteral("1234")})),
-                         CaseName<ResetCase>);
+                         BackendCaseName<ResetCase>);
 
 // ---------------------------------------------------------------------------------------------
 // Table order number change
@@ -296,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(Corrections, OrderNumberChange,
                              OrderCase{"OrderWithoutItems", QStringLiteral("T-8"), QStringLiteral("12"), QStringLiteral("T-12"), QStringLiteral("12"), 0},
                              // T-9 is an order of another day.
                              OrderCase{"NumberHeldOnAnotherDay", QStringLiteral("T-7"), QStringLiteral("9"), QStringLiteral("T-9"), QStringLiteral("9"), 2})),
-                         CaseName<OrderCase>);
+                         BackendCaseName<OrderCase>);
 
 // ---------------------------------------------------------------------------------------------
 // Next table order number reset
@@ -339,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(Corrections, NextOrderReset,
                              // U-05 is held, but the order number tested is U-5.
                              TableResetCase{"Area95SharesOneNumber", QStringLiteral("U-05"), QStringLiteral("5"), QStringLiteral("9500"), QStringLiteral("5")},
                              TableResetCase{"TableZero", QStringLiteral("W-1"), QStringLiteral("007"), QStringLiteral("0100"), QStringLiteral("7")})),
-                         CaseName<TableResetCase>);
+                         BackendCaseName<TableResetCase>);
 
 // ---------------------------------------------------------------------------------------------
 // A reset whose running number has no row on the day stores nothing, so it claims nothing: the
@@ -391,7 +385,7 @@ INSTANTIATE_TEST_SUITE_P(Corrections, ResetWithoutRow,
                          ::testing::Combine(kBackends, ::testing::Values(
                              MissingRowCase{"DayWithoutCK", false, QStringLiteral("CK"), QStringLiteral("本日無帳單序號資料，未修改")},
                              MissingRowCase{"TableCodeWithoutRow", true, QStringLiteral("0312"), QStringLiteral("本桌無桌次序號資料，未修改")})),
-                         CaseName<MissingRowCase>);
+                         BackendCaseName<MissingRowCase>);
 
 // ---------------------------------------------------------------------------------------------
 // Refusals: nothing changes, nothing is shown in the status line, no audit row.
@@ -526,7 +520,7 @@ TEST_P(Refusals, ChangeNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Corrections, Refusals, ::testing::Combine(kBackends, ::testing::ValuesIn(kRefusals)),
-                         CaseName<RefusalSet>);
+                         BackendCaseName<RefusalSet>);
 
 // ---------------------------------------------------------------------------------------------
 // One command at a time, also while the status line repaints in the middle of one.
@@ -571,7 +565,7 @@ TEST_P(OneCommandAtATime, NoSecondCommandStartsWhileOneRuns)
 
 INSTANTIATE_TEST_SUITE_P(Corrections, OneCommandAtATime,
                          ::testing::Combine(kBackends, ::testing::Values(OneCase{"DeletionRunning"})),
-                         CaseName<OneCase>);
+                         BackendCaseName<OneCase>);
 
 }  // namespace
 }  // namespace brevix::test

@@ -116,9 +116,7 @@ TEST_P(FailureInjected, LeavesEveryTableAsItWas)
 
 INSTANTIATE_TEST_SUITE_P(Corrections, FailureInjected,
                          ::testing::Combine(::testing::Values(Backend::SQLite, Backend::PostgreSQL), ::testing::ValuesIn(kFailures)),
-                         [](const ::testing::TestParamInfo<std::tuple<Backend, Failure>>& info) {
-                             return BackendName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
-                         });
+                         BackendCaseName<Failure>);
 
 // The audit row is written inside the correction's transaction, behind a savepoint. When its
 // insert fails, the insert alone is undone and logged once under "WriteAPLog": the correction
@@ -187,19 +185,14 @@ TEST_P(CommitFailure, LeavesNeitherTheCorrectionNorItsRow)
     EXPECT_FALSE(store.errorLog().contains(QStringLiteral("WriteAPLog")));
 }
 
-std::string CorrectionName(const ::testing::TestParamInfo<std::tuple<Backend, CorrectionCase>>& info)
-{
-    return BackendName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
-}
-
 INSTANTIATE_TEST_SUITE_P(Corrections, AuditFailure,
                          ::testing::Combine(::testing::Values(Backend::SQLite, Backend::PostgreSQL),
                                             ::testing::ValuesIn(FiveCorrections())),
-                         CorrectionName);
+                         BackendCaseName<CorrectionCase>);
 INSTANTIATE_TEST_SUITE_P(Corrections, CommitFailure,
                          ::testing::Combine(::testing::Values(Backend::SQLite, Backend::PostgreSQL),
                                             ::testing::ValuesIn(FiveCorrections())),
-                         CorrectionName);
+                         BackendCaseName<CorrectionCase>);
 
 }  // namespace
 }  // namespace brevix::test

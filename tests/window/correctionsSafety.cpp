@@ -112,9 +112,7 @@ TEST_P(EmptyKeyRefused, ShowsTheSelectionNoticeAndChangesNothing)
 INSTANTIATE_TEST_SUITE_P(Corrections, EmptyKeyRefused,
                          ::testing::Combine(::testing::Values(Backend::SQLite, Backend::PostgreSQL),
                                             ::testing::ValuesIn(EmptyKeys())),
-                         [](const ::testing::TestParamInfo<std::tuple<Backend, EmptyKey>>& info) {
-                             return BackendName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
-                         });
+                         BackendCaseName<EmptyKey>);
 
 // ---------------------------------------------------------------------------------------------
 // A fixed-width table name: on PostgreSQL, TblName as char(10) comes back padded with blanks.
@@ -223,9 +221,7 @@ TEST_P(LockFreeAtPauses, ATillTakesTheWriteLockAtOnceAtEveryPause)
 INSTANTIATE_TEST_SUITE_P(Corrections, LockFreeAtPauses,
                          ::testing::Combine(::testing::Values(Backend::SQLite, Backend::PostgreSQL),
                                             ::testing::ValuesIn(FiveCorrections())),
-                         [](const ::testing::TestParamInfo<std::tuple<Backend, CorrectionCase>>& info) {
-                             return BackendName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
-                         });
+                         BackendCaseName<CorrectionCase>);
 
 }  // namespace
 }  // namespace brevix::test

@@ -82,11 +82,6 @@ protected:
     StoreWindow store;
 };
 
-std::string Name(const ::testing::TestParamInfo<std::tuple<Backend, CorrectionCase>>& info)
-{
-    return BackendName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
-}
-
 // ---------------------------------------------------------------------------------------------
 
 TEST_P(UndoTest, ReturnsEveryTableToWhatItWas)
@@ -141,7 +136,7 @@ TEST_P(UndoTest, ReturnsEveryTableToWhatItWas)
 INSTANTIATE_TEST_SUITE_P(Journal, UndoTest,
                          ::testing::Combine(::testing::Values(Backend::SQLite, Backend::PostgreSQL),
                                             ::testing::ValuesIn(FiveCorrections())),
-                         Name);
+                         BackendCaseName<CorrectionCase>);
 
 // ---------------------------------------------------------------------------------------------
 // Refusals: the store moved on since the correction; the undo changes nothing and says why.
@@ -226,9 +221,7 @@ TEST_P(UndoRefused, ChangesNothingAndSaysWhy)
 INSTANTIATE_TEST_SUITE_P(Journal, UndoRefused,
                          ::testing::Combine(::testing::Values(Backend::SQLite, Backend::PostgreSQL),
                                             ::testing::ValuesIn(UndoRefusals())),
-                         [](const ::testing::TestParamInfo<std::tuple<Backend, UndoRefusal>>& info) {
-                             return BackendName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
-                         });
+                         BackendCaseName<UndoRefusal>);
 
 // ---------------------------------------------------------------------------------------------
 // The journal around the corrections.
