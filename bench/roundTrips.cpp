@@ -47,7 +47,7 @@ constexpr int kRelayDelayMs = 10;
 
 // A statement's text in one form for comparing: lower case, blanks collapsed, every value (a
 // parameter marker with any cast the driver gives it, "$1::timestamp" for a bound date, a quoted
-// text, a number) written as "?".
+// text, a number) written as "?", and a list of values "IN (?, ?, ...)" as one "in(?)".
 QByteArray normalized(const QByteArray& sql)
 {
     static const QRegularExpression marker(QStringLiteral("[$:]\\d+\\b(?:::[a-z_]+)?"));
@@ -58,6 +58,8 @@ QByteArray normalized(const QByteArray& sql)
     s.replace(marker, QStringLiteral("?")).replace(quoted, QStringLiteral("?")).replace(number, QStringLiteral("?"));
     s = s.simplified();
     s.replace(blanks, QStringLiteral("\\1"));
+    static const QRegularExpression list(QStringLiteral("\\bin\\(\\?(?:,\\?)*\\)"));
+    s.replace(list, QStringLiteral("in(?)"));
     while (s.endsWith(QLatin1Char(';'))) s.chop(1);
     return s.trimmed().toUtf8();
 }
@@ -66,7 +68,8 @@ QByteArray normalized(const QByteArray& sql)
 // record ends in the dialect's expression for the time, so it is matched by its beginning. Each
 // correction also reads whole the rows it is about to change, for the correction journal.
 const char* const kNamedStatements[] = {
-    // store parameters
+    // store parameters: all that start-up reads, and one
+    "Select ParamID, ParamValue from xxPARAM WHERE ParamID IN (?)",
     "Select *  from xxPARAM WHERE ParamID = ?",
     "Update xxPARAM  Set ParamValue = ? , UpdDate = now() WHERE ParamID = ?",
     "INSERT INTO xxPARAM (ParamID, ParamValue, FileDate)  VALUES ( ? , ? , now())",

@@ -13,6 +13,10 @@
 #include "platform/userSettings.h"
 #include "startup/settings.h"
 
+#include <algorithm>
+#include <iterator>
+#include <map>
+
 namespace brevix {
 
 StoreParameters gStoreParams;
@@ -23,26 +27,84 @@ namespace {
 const QString kBatchKeyMaskKey = QStringLiteral("BatchKeyMask");
 const QString kDefaultBatchKeyMask = QStringLiteral("MOLV");
 
-// A flag: the stored value in capitals, "N" when missing.
-QString flag(const QString& paramID)
-{
-    QString value;
-    return getParamValue(paramID, value) ? value.toUpper() : QStringLiteral("N");
-}
+// Every parameter the start-up step reads, BatchKey included (used only with the card reader RQT).
+const char* const kStartupParameters[] = {
+    "CasherNeedCard", "OPDATE",       "StoreID",       "InputCustCount",    "ShowTableTime",      "SlipRemark",
+    "ImgFilePath",    "LogoFile",     "PrintRptSum",   "ProdAPP",           "KTVAPP",             "KPSplitS1item",
+    "KPSplitS2item",  "UseMifareCard", "UseNatecCard", "CustCheckType",     "TblStatusCheck",     "InputServID",
+    "S2ItemDeductAmt", "InputCardType", "PrintOrderNoAmt", "KPPrintMenuRemark", "CashDrawerPassword", "InputSignID",
+    "InputCustCheck", "KPFontSize",   "TakeOutPriceType", "BatchKey",       "TakeOutNS",          "TakeOutND",
+    "UseXPay",        "InvNoPrintS2", "CheckSetS2",    "CheckLastOrderTime", "UseItemReturn",
+};
 
-// A text: the stored value as it is, the default when missing.
-QString text(const QString& paramID, const QString& missing = QString())
-{
-    QString value;
-    return getParamValue(paramID, value) ? value : missing;
-}
+// The start-up step's parameters, read in one statement instead of one each: a store server
+// across a town makes each statement a round trip. A row answers a name as getParamValue's own
+// look-up would: the server chooses the rows by its equality, which may ignore case and trailing
+// blanks, so a row is matched to the name it equals in that loose sense (no two names differ only
+// so). When that statement fails, every parameter is read on its own with getParamValue, which
+// reports the failure where and as it always has.
+class StartupParameters {
+public:
+    void read()
+    {
+        rows_.clear();
+        batched_ = Ignored([&] {
+            Statement sql(QStringLiteral("Select ParamID, ParamValue from xxPARAM WHERE ParamID IN ("));
+            for (const char* id : kStartupParameters) {
+                if (id != kStartupParameters[0]) sql.sql(QStringLiteral(", "));
+                sql.text(QString::fromLatin1(id));
+            }
+            Recordset rs = StoreConnection().execute(sql.sql(QStringLiteral(")")));
+            for (; !rs.eof(); rs.moveNext()) rows_.try_emplace(key(rs.text(0)), rs.field(1));
+            rs.close();
+        });
+        if (!batched_) rows_.clear();
+    }
 
-// A number: the number the stored value begins with, the default when missing.
-double number(const QString& paramID, double missing)
-{
-    QString value;
-    return getParamValue(paramID, value) ? LeadingNumber(value) : missing;
-}
+    // getParamValue's answer (from the store itself for a name outside the list).
+    bool get(const QString& paramID, QString& value) const
+    {
+        if (!batched_ || std::find(std::begin(kStartupParameters), std::end(kStartupParameters), paramID)
+                             == std::end(kStartupParameters))
+            return getParamValue(paramID, value);
+        const auto row = rows_.find(key(paramID));
+        if (row == rows_.end()) return false;
+        value = row->second.isNull() ? QString() : row->second.toString();
+        return !value.isEmpty();
+    }
+
+    // A flag: the stored value in capitals, "N" when missing.
+    QString flag(const QString& paramID) const
+    {
+        QString value;
+        return get(paramID, value) ? value.toUpper() : QStringLiteral("N");
+    }
+
+    // A text: the stored value as it is, the default when missing.
+    QString text(const QString& paramID, const QString& missing = QString()) const
+    {
+        QString value;
+        return get(paramID, value) ? value : missing;
+    }
+
+    // A number: the number the stored value begins with, the default when missing.
+    double number(const QString& paramID, double missing) const
+    {
+        QString value;
+        return get(paramID, value) ? LeadingNumber(value) : missing;
+    }
+
+private:
+    static QString key(const QString& id)
+    {
+        qsizetype end = id.size();
+        while (end > 0 && id[end - 1] == QLatin1Char(' ')) --end;
+        return id.left(end).toCaseFolded();
+    }
+
+    std::map<QString, QVariant> rows_;
+    bool batched_ = false;
+};
 
 void setUpCustomerDisplay(StoreParameters& p)
 {
@@ -60,10 +122,10 @@ void setUpCustomerDisplay(StoreParameters& p)
 
 // The business date: a stored text that reads as a date is kept; anything else is replaced by
 // today's date, stored and announced.
-void setUpBusinessDate(StoreParameters& p)
+void setUpBusinessDate(const StartupParameters& params, StoreParameters& p)
 {
     QString stored;
-    if (!getParamValue(QStringLiteral("OPDATE"), stored)) stored.clear();
+    if (!params.get(QStringLiteral("OPDATE"), stored)) stored.clear();
     QDateTime date;
     if (ReadsAsDate(stored, &date)) {
         gOpDate = date.date().toString(QStringLiteral("yyyy/MM/dd"));
@@ -84,10 +146,10 @@ QString deductLabelOfCard(const QString& useNatecCard)
     return QString();
 }
 
-QString batchKey()
+QString batchKey(const StartupParameters& params)
 {
     QString stored;
-    if (!getParamValue(QStringLiteral("BatchKey"), stored)) return QString();
+    if (!params.get(QStringLiteral("BatchKey"), stored)) return QString();
     QString mask = ReadIni(gIniFile, QStringLiteral("PARAM"), kBatchKeyMaskKey);
     if (mask.isEmpty()) mask = kDefaultBatchKeyMask;
     return Encrypt(HexDecode(stored), mask);
@@ -160,14 +222,16 @@ void fdQorm_InitQorm()
     gStoreParams = StoreParameters();
     gOpDate.clear();
     StoreParameters& p = gStoreParams;
+    StartupParameters params;
     Reported(QStringLiteral("fdQorm_InitQorm"), [&] {
-        p.CasherNeedCard = flag(QStringLiteral("CasherNeedCard"));
+        params.read();
+        p.CasherNeedCard = params.flag(QStringLiteral("CasherNeedCard"));
         setUpCustomerDisplay(p);
-        setUpBusinessDate(p);
-        p.StoreID = text(QStringLiteral("StoreID"), gCustName);
-        p.InputCustCount = text(QStringLiteral("InputCustCount"), QStringLiteral("N"));
-        p.ShowTableTime = text(QStringLiteral("ShowTableTime"), QStringLiteral("N"));
-        p.SlipRemark = text(QStringLiteral("SlipRemark"), gCorpName);
+        setUpBusinessDate(params, p);
+        p.StoreID = params.text(QStringLiteral("StoreID"), gCustName);
+        p.InputCustCount = params.text(QStringLiteral("InputCustCount"), QStringLiteral("N"));
+        p.ShowTableTime = params.text(QStringLiteral("ShowTableTime"), QStringLiteral("N"));
+        p.SlipRemark = params.text(QStringLiteral("SlipRemark"), gCorpName);
 
         p.POSID = GetSetting(kQormApp, QStringLiteral("SYS"), QStringLiteral("POSID"));
         if (p.POSID.isEmpty()) {
@@ -175,49 +239,49 @@ void fdQorm_InitQorm()
             SaveSetting(kQormApp, QStringLiteral("SYS"), QStringLiteral("POSID"), p.POSID);
         }
 
-        p.ImgFilePath = text(QStringLiteral("ImgFilePath"), JoinPath(QStringLiteral("."), QStringLiteral("ImgFile")));
+        p.ImgFilePath = params.text(QStringLiteral("ImgFilePath"), JoinPath(QStringLiteral("."), QStringLiteral("ImgFile")));
         QString logo;
-        if (getParamValue(QStringLiteral("LogoFile"), logo))
+        if (params.get(QStringLiteral("LogoFile"), logo))
             gLogoFile = JoinPath(JoinPath(JoinPath(ProgramFolder(), QStringLiteral("..")), QStringLiteral("DAT")), logo);
 
-        p.PrintRptSum = flag(QStringLiteral("PrintRptSum"));
-        p.ProdAPP = flag(QStringLiteral("ProdAPP"));
-        p.KTVAPP = flag(QStringLiteral("KTVAPP"));
-        p.KPSplitS1item = flag(QStringLiteral("KPSplitS1item"));
-        p.KPSplitS2item = flag(QStringLiteral("KPSplitS2item"));
-        p.UseMifareCard = flag(QStringLiteral("UseMifareCard"));
-        p.UseNatecCard = flag(QStringLiteral("UseNatecCard"));
+        p.PrintRptSum = params.flag(QStringLiteral("PrintRptSum"));
+        p.ProdAPP = params.flag(QStringLiteral("ProdAPP"));
+        p.KTVAPP = params.flag(QStringLiteral("KTVAPP"));
+        p.KPSplitS1item = params.flag(QStringLiteral("KPSplitS1item"));
+        p.KPSplitS2item = params.flag(QStringLiteral("KPSplitS2item"));
+        p.UseMifareCard = params.flag(QStringLiteral("UseMifareCard"));
+        p.UseNatecCard = params.flag(QStringLiteral("UseNatecCard"));
         p.DeductLabel = deductLabelOfCard(p.UseNatecCard);
 
-        p.CustCheckType = text(QStringLiteral("CustCheckType"));
+        p.CustCheckType = params.text(QStringLiteral("CustCheckType"));
         if (p.CustCheckType == QLatin1String("2")) p.DeductLabel = QStringLiteral("紅利抵扣");
         else if (p.CustCheckType == QLatin1String("3")) p.DeductLabel = QStringLiteral("預收抵扣");
         else if (p.CustCheckType == QLatin1String("4")) p.DeductLabel = QStringLiteral("會員抵扣");
 
-        p.TblStatusCheck = flag(QStringLiteral("TblStatusCheck"));
-        p.InputServID = flag(QStringLiteral("InputServID"));
-        p.S2ItemDeductAmt = number(QStringLiteral("S2ItemDeductAmt"), 0);
-        p.InputCardType = flag(QStringLiteral("InputCardType"));
-        p.PrintOrderNoAmt = flag(QStringLiteral("PrintOrderNoAmt"));
-        p.KPPrintMenuRemark = flag(QStringLiteral("KPPrintMenuRemark"));
-        p.CashDrawerPassword = text(QStringLiteral("CashDrawerPassword"));
-        p.InputSignID = flag(QStringLiteral("InputSignID"));
-        p.InputCustCheck = flag(QStringLiteral("InputCustCheck"));
-        p.KPFontSize = number(QStringLiteral("KPFontSize"), 14);
+        p.TblStatusCheck = params.flag(QStringLiteral("TblStatusCheck"));
+        p.InputServID = params.flag(QStringLiteral("InputServID"));
+        p.S2ItemDeductAmt = params.number(QStringLiteral("S2ItemDeductAmt"), 0);
+        p.InputCardType = params.flag(QStringLiteral("InputCardType"));
+        p.PrintOrderNoAmt = params.flag(QStringLiteral("PrintOrderNoAmt"));
+        p.KPPrintMenuRemark = params.flag(QStringLiteral("KPPrintMenuRemark"));
+        p.CashDrawerPassword = params.text(QStringLiteral("CashDrawerPassword"));
+        p.InputSignID = params.flag(QStringLiteral("InputSignID"));
+        p.InputCustCheck = params.flag(QStringLiteral("InputCustCheck"));
+        p.KPFontSize = params.number(QStringLiteral("KPFontSize"), 14);
 
-        const QString priceType = text(QStringLiteral("TakeOutPriceType"));
+        const QString priceType = params.text(QStringLiteral("TakeOutPriceType"));
         p.TakeOutPriceType = priceType == QLatin1String("2") || priceType == QLatin1String("3") ? priceType : QStringLiteral("1");
 
-        if (p.UseNatecCard == QLatin1String("RQT")) p.BatchKey = batchKey();
+        if (p.UseNatecCard == QLatin1String("RQT")) p.BatchKey = batchKey(params);
         p.NatecPort = ReadIni(gIniFile, QStringLiteral("PARAM"), QStringLiteral("NatecPort"));
 
-        p.TakeOutNS = flag(QStringLiteral("TakeOutNS"));
-        p.TakeOutND = flag(QStringLiteral("TakeOutND"));
-        p.UseXPay = flag(QStringLiteral("UseXPay"));
-        p.InvNoPrintS2 = flag(QStringLiteral("InvNoPrintS2"));
-        p.CheckSetS2 = flag(QStringLiteral("CheckSetS2"));
-        p.CheckLastOrderTime = number(QStringLiteral("CheckLastOrderTime"), 0);
-        p.UseItemReturn = flag(QStringLiteral("UseItemReturn"));
+        p.TakeOutNS = params.flag(QStringLiteral("TakeOutNS"));
+        p.TakeOutND = params.flag(QStringLiteral("TakeOutND"));
+        p.UseXPay = params.flag(QStringLiteral("UseXPay"));
+        p.InvNoPrintS2 = params.flag(QStringLiteral("InvNoPrintS2"));
+        p.CheckSetS2 = params.flag(QStringLiteral("CheckSetS2"));
+        p.CheckLastOrderTime = params.number(QStringLiteral("CheckLastOrderTime"), 0);
+        p.UseItemReturn = params.flag(QStringLiteral("UseItemReturn"));
     });
 }
 
