@@ -415,6 +415,23 @@ private:
         return indicator == SQL_NO_TOTAL || indicator > room;
     }
 
+    // The column's SQL type. psqlODBC answers the type as SQLDescribeCol gives it (the concise
+    // type) only after a look-up of the column's table in the server's catalogue, a round trip the
+    // first time a table is read on a connection; the verbose type (SQL_DESC_TYPE) it answers from
+    // the result itself. The two are the same but for dates, times and intervals, whose verbose type
+    // names only the group: those, and a driver that does not answer, take the concise type.
+    SQLSMALLINT columnType(SQLUSMALLINT number) const
+    {
+        SQLLEN verbose = 0;
+        if (SQL_SUCCEEDED(SQLColAttributeW(stmt_, number, SQL_DESC_TYPE, nullptr, 0, nullptr, &verbose)) && verbose != 0
+            && verbose != SQL_DATETIME && verbose != SQL_INTERVAL)
+            return static_cast<SQLSMALLINT>(verbose);
+        SQLSMALLINT concise = 0;
+        if (!SQL_SUCCEEDED(SQLDescribeColW(stmt_, number, nullptr, 0, nullptr, &concise, nullptr, nullptr, nullptr)))
+            throw odbcError(SQL_HANDLE_STMT, stmt_, secret_);
+        return concise;
+    }
+
     // Binds every column to its buffer and chooses how many rows a fetch brings.
     void bind(SQLSMALLINT count, bool blockGetData)
     {
@@ -423,19 +440,20 @@ private:
         size_t rowBytes = 0;
         for (SQLSMALLINT i = 0; i < count; ++i) {
             Column& c = columns_[static_cast<size_t>(i)];
+            const auto number = static_cast<SQLUSMALLINT>(i + 1);
             std::vector<SQLWCHAR> name(128);
-            SQLSMALLINT nameLength = 0, sqlType = 0, digits = 0, nullable = 0;
+            SQLSMALLINT nameLength = 0, digits = 0;
             SQLULEN size = 0;
-            SQLRETURN r = SQLDescribeColW(stmt_, static_cast<SQLUSMALLINT>(i + 1), name.data(),
-                                          static_cast<SQLSMALLINT>(name.size()), &nameLength, &sqlType, &size, &digits, &nullable);
+            SQLRETURN r = SQLDescribeColW(stmt_, number, name.data(), static_cast<SQLSMALLINT>(name.size()), &nameLength,
+                                          nullptr, &size, &digits, nullptr);
             if (r == SQL_SUCCESS_WITH_INFO && nameLength >= static_cast<SQLSMALLINT>(name.size())) {
                 name.resize(static_cast<size_t>(nameLength) + 1);
-                r = SQLDescribeColW(stmt_, static_cast<SQLUSMALLINT>(i + 1), name.data(),
-                                    static_cast<SQLSMALLINT>(name.size()), &nameLength, &sqlType, &size, &digits, &nullable);
+                r = SQLDescribeColW(stmt_, number, name.data(), static_cast<SQLSMALLINT>(name.size()), &nameLength, nullptr,
+                                    &size, &digits, nullptr);
             }
             if (!SQL_SUCCEEDED(r)) throw odbcError(SQL_HANDLE_STMT, stmt_, secret_);
             c.name = QString(wide(name.data()), std::min<qsizetype>(nameLength, static_cast<qsizetype>(name.size()) - 1));
-            describe(sqlType, size, c);
+            describe(columnType(number), size, c);
             rowBytes += static_cast<size_t>(c.width) + sizeof(SQLLEN);
         }
 
