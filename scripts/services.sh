@@ -23,8 +23,10 @@ free_port() {
 }
 
 # A throwaway cluster owned by the postgres account (initdb refuses root), trust on loopback.
-# Exports BREVIX_TEST_ODBC (an ODBC connection string to its admin database) and ODBCSYSINI
-# (a private driver list naming psqlODBC; the system one turns on per-process trace files).
+# Exports BREVIX_TEST_ODBC (an ODBC connection string to its admin database), ODBCSYSINI
+# (a private driver list naming psqlODBC; the system one turns on per-process trace files) and
+# BREVIX_TEST_PGLOG (the server's log, where a test that turns on log_statement for its database
+# reads the statements it received).
 start_postgres() {
   local work=$1
   local bin=/usr/lib/postgresql/15/bin
@@ -62,6 +64,7 @@ INI
   export ODBCINI="$work/odbc/odbc.ini"
   export BREVIX_TEST_ODBC="Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=$port;Database=postgres;Uid=postgres;Pwd=;"
   export BREVIX_TEST_PGPORT=$port
+  export BREVIX_TEST_PGLOG="$work/pgsock/pg.log"
 }
 
 # A virtual display without a window manager, for the end-to-end tests. Exports BREVIX_TEST_DISPLAY.
