@@ -1,7 +1,7 @@
 // brevix-bench: prints the figures of the bill list load (SQLite and ODBC), the start-up and the
 // five corrections, each beside a floor measured in the same run, and which targets they meet.
 //
-//   brevix-bench [--quick] [--only list,odbc,startup,corrections,roundtrips] [--sizes 1000,10000] [--work DIR]
+//   brevix-bench [--quick] [--only list,odbc,startup,corrections,journal,roundtrips] [--sizes 1000,10000] [--work DIR]
 //
 // The ODBC figures need BREVIX_TEST_ODBC (a PostgreSQL server; scripts/bench.sh starts one).
 #include "benchSections.h"
@@ -54,8 +54,8 @@ int main(int argc, char** argv)
     parser.addHelpOption();
     const QCommandLineOption quickOpt(QStringLiteral("quick"),
                                       QStringLiteral("Smaller sizes: lists up to 100,000 bills, ODBC 10,000, corrections on 100,000 bills, one run of each round trip."));
-    const QCommandLineOption onlyOpt(QStringLiteral("only"), QStringLiteral("Sections to run: list,odbc,startup,corrections,roundtrips."),
-                                     QStringLiteral("sections"), QStringLiteral("list,odbc,startup,corrections,roundtrips"));
+    const QCommandLineOption onlyOpt(QStringLiteral("only"), QStringLiteral("Sections to run: list,odbc,startup,corrections,journal,roundtrips."),
+                                     QStringLiteral("sections"), QStringLiteral("list,odbc,startup,corrections,journal,roundtrips"));
     const QCommandLineOption workOpt(QStringLiteral("work"), QStringLiteral("Folder for the stores (default: a temporary folder)."),
                                      QStringLiteral("dir"));
     const QCommandLineOption brevixOpt(QStringLiteral("brevix"), QStringLiteral("The brevix executable."), QStringLiteral("path"),
@@ -76,6 +76,7 @@ int main(int argc, char** argv)
         options.correctionRuns = 5;
         options.roundTripRuns = 1;
         options.roundTripVariants = false;
+        options.journalDays = 30;
     }
     if (parser.isSet(sizesOpt)) {
         options.listSizes.clear();
@@ -129,6 +130,7 @@ int main(int argc, char** argv)
     section(QStringLiteral("odbc"), runOdbcList);
     section(QStringLiteral("startup"), runStartup);
     section(QStringLiteral("corrections"), runCorrections);
+    section(QStringLiteral("journal"), runJournal);
     section(QStringLiteral("roundtrips"), runRoundTrips);
 
     report.printTargets();

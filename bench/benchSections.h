@@ -22,6 +22,8 @@ struct BenchOptions {
     int correctionBills = 1000000;     // spread over correctionDays
     int correctionDays = 365;
     int correctionRuns = 11;
+    int journalDays = 365;             // the journal section: a year of corrections,
+    int journalPerDay = 50;            // at a busy store's rate
     int roundTripRuns = 3;             // timed runs of each action through the relay
     bool roundTripVariants = true;     // the actions again with other psqlODBC settings
     QString brevixExe;                 // the program, for the start-up
@@ -34,6 +36,7 @@ void runOdbcList(Report& report, const BenchOptions& options);
 void runStartup(Report& report, const BenchOptions& options);
 void runCorrections(Report& report, const BenchOptions& options);
 void runRoundTrips(Report& report, const BenchOptions& options);
+void runJournal(Report& report, const BenchOptions& options);
 
 // Launching the program (startup.cpp), shared by the start-up and round-trip sections.
 struct Launch {

@@ -7,8 +7,15 @@
 #include "benchSections.h"
 #include "benchSupport.h"
 
+#include "controls/flexGrid.h"
+#include "db/connection.h"
+#include "db/literals.h"
 #include "sampleStore.h"
+#include "startup/storeConnection.h"
+#include "startup/storeParameters.h"
+#include "window/fmBrevix.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
@@ -107,6 +114,58 @@ QProcessEnvironment startupEnvironment(const QString& work)
     return env;
 }
 
+namespace {
+
+// The program's start-up steps after its settings, run in this process on the program folder's
+// store, each timed: where the launch's time beyond the floor goes. The first run pays what the
+// process loads once (fonts, styles) and is shown apart.
+void printSteps(Report& report, const QString& store, int runs)
+{
+    const char* const names[] = {"connection (open, dialect)", "store parameters", "window built",
+                                 "window shown, list loaded", "  of which the bill list load"};
+    constexpr int kSteps = 5;
+    std::vector<double> ms[kSteps];
+    std::vector<double> first;
+    const QString savedOpDate = gOpDate;
+    for (int run = 0; run <= runs; ++run) {
+        double at = nowMs();
+        std::vector<double> step;
+        auto mark = [&] {
+            const double now = nowMs();
+            step.push_back(now - at);
+            at = now;
+        };
+        gCNT.reset();
+        if (!ConnectADO(QStringLiteral("Provider=SQLite;Data Source=") + store, gCNT)) throw std::runtime_error("the store did not open");
+        basADODB_SetDBType();
+        mark();
+        fdQorm_InitQorm();
+        mark();
+        auto window = std::make_unique<fmBrevix>();
+        mark();
+        window->Show();
+        QCoreApplication::processEvents();
+        mark();
+        step.push_back(timedShowCheck(*window));
+        window.reset();
+        gCNT.reset();
+        if (run == 0) {
+            first = step;
+            continue;
+        }
+        for (int k = 0; k < kSteps; ++k) ms[k].push_back(step[static_cast<size_t>(k)]);
+    }
+    gOpDate = savedOpDate;
+    report.line(QStringLiteral("\n  its steps after the settings, in this process (medians of %1; the first run of the process apart):").arg(runs));
+    for (int k = 0; k < kSteps; ++k)
+        report.line(QStringLiteral("  %1 %2 ms   (first run %3 ms)")
+                        .arg(QString::fromLatin1(names[k]), -31)
+                        .arg(fmt(median(ms[k]), 1), 8)
+                        .arg(fmt(first[static_cast<size_t>(k)], 1), 7));
+}
+
+}  // namespace
+
 QString copyProgram(const QString& exe, const QString& folder)
 {
     const QString program = QDir(folder).filePath(QStringLiteral("brevix"));
@@ -177,6 +236,7 @@ void runStartup(Report& report, const BenchOptions& options)
                     .arg(fmt(ratio, 2), fmt(median(app.cpu) / median(floor.cpu), 2),
                          fmt(median(app.wall) / median(empty.wall), 2)));
     report.note(QStringLiteral("(%1 launches each, in turn, after 2 rounds unrecorded; medians)").arg(app.wall.size()));
+    printSteps(report, QDir(folder).filePath(spec.storeFile), options.startupRuns);
     report.target(QStringLiteral("start-up, %1 bills, x floor").arg(thousands(options.startupBills)), ratio, 1.3,
                   QStringLiteral("x"));
 }
