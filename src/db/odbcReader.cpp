@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QStringList>
 #include <algorithm>
+#include <iterator>
 #include <charconv>
 #include <optional>
 #include <set>
@@ -426,8 +427,11 @@ private:
         if (SQL_SUCCEEDED(SQLColAttributeW(stmt_, number, SQL_DESC_TYPE, nullptr, 0, nullptr, &verbose)) && verbose != 0
             && verbose != SQL_DATETIME && verbose != SQL_INTERVAL)
             return static_cast<SQLSMALLINT>(verbose);
-        SQLSMALLINT concise = 0;
-        if (!SQL_SUCCEEDED(SQLDescribeColW(stmt_, number, nullptr, 0, nullptr, &concise, nullptr, nullptr, nullptr)))
+        // A name buffer all the same: the driver manager's conversion of the name refuses none.
+        SQLWCHAR name[128];
+        SQLSMALLINT nameLength = 0, concise = 0;
+        if (!SQL_SUCCEEDED(SQLDescribeColW(stmt_, number, name, static_cast<SQLSMALLINT>(std::size(name)), &nameLength,
+                                           &concise, nullptr, nullptr, nullptr)))
             throw odbcError(SQL_HANDLE_STMT, stmt_, secret_);
         return concise;
     }
