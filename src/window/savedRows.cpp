@@ -247,7 +247,7 @@ std::vector<SavedRow> ReadRows(Connection& cnt, const QString& table, const QStr
     return readRows(cnt, table, [&](const QString& head) { return cnt.executePrepared(head + where, values); });
 }
 
-void InsertRow(Connection& cnt, const SavedRow& row)
+void InsertRow(Connection& cnt, const SavedRow& row, long* affected)
 {
     QStringList columns, marks;
     QVariantList values;
@@ -258,7 +258,7 @@ void InsertRow(Connection& cnt, const SavedRow& row)
     }
     cnt.executePrepared(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                             .arg(row.table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                        values);
+                        values, affected);
 }
 
 QString MatchRow(const SavedRow& row, const QStringList& except, QVariantList& values)
@@ -279,6 +279,54 @@ QString MatchRow(const SavedRow& row, const QStringList& except, QVariantList& v
             sql += QStringLiteral(" AND %1 = ?").arg(v.column);
             values << v.bound();
             break;
+        }
+    }
+    return sql;
+}
+
+QStringList KeyColumns(Connection& cnt, const QString& table)
+{
+    QStringList keys;
+    Recordset rs;
+    const QString product = cnt.product();
+    if (product == QLatin1String("SQLite")) {
+        rs = cnt.executePrepared(QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk"), {table});
+    } else {
+        // Unquoted names are folded by the server (PostgreSQL to lower case): compare without case,
+        // in the connection's own schema.
+        QString schema;
+        if (product == QLatin1String("PostgreSQL")) schema = QStringLiteral(" AND tc.table_schema = current_schema()");
+        else if (product == QLatin1String("Microsoft SQL Server")) schema = QStringLiteral(" AND tc.table_schema = SCHEMA_NAME()");
+        rs = cnt.executePrepared(
+            QStringLiteral("SELECT kcu.column_name FROM information_schema.table_constraints tc"
+                           " JOIN information_schema.key_column_usage kcu ON kcu.constraint_name = tc.constraint_name"
+                           " AND kcu.table_schema = tc.table_schema AND kcu.table_name = tc.table_name"
+                           " WHERE tc.constraint_type = 'PRIMARY KEY' AND LOWER(tc.table_name) = LOWER(?)")
+                + schema + QStringLiteral(" ORDER BY kcu.ordinal_position"),
+            {table});
+    }
+    for (; rs.isOpen() && !rs.eof(); rs.moveNext()) keys << rs.text(0);
+    if (rs.isOpen()) rs.close();
+    return keys;
+}
+
+QString MatchIdentity(const SavedRow& row, const QStringList& keys, const QStringList& except, QVariantList& values)
+{
+    if (keys.isEmpty()) return MatchRow(row, except, values);
+    SavedRow identity{row.table, {}};
+    for (const QString& key : keys) {
+        if (except.contains(key, Qt::CaseInsensitive)) continue;
+        const SavedValue* v = row.find(key);
+        if (!v) return MatchRow(row, except, values);
+        identity.values.push_back(*v);
+    }
+    QString sql;
+    for (const SavedValue& v : identity.values) {
+        if (v.kind == SavedValue::Kind::Null) {
+            sql += QStringLiteral(" AND %1 IS NULL").arg(v.column);
+        } else {
+            sql += QStringLiteral(" AND %1 = ?").arg(v.column);
+            values << v.bound();
         }
     }
     return sql;

@@ -46,13 +46,21 @@ std::vector<SavedRow> ReadRows(Connection& cnt, const QString& table, const Stat
 // The same with a clause of "?" placeholders and the values bound to them as they are.
 std::vector<SavedRow> ReadRows(Connection& cnt, const QString& table, const QString& where, const QVariantList& values);
 
-// Writes row back into its table.
-void InsertRow(Connection& cnt, const SavedRow& row);
+// Writes row back into its table; affected receives the rows inserted.
+void InsertRow(Connection& cnt, const SavedRow& row, long* affected = nullptr);
 
 // " AND col = ?" for every column of row except those in except (NULL values as "IS NULL"), with
 // the values that bind to the placeholders appended to values. Columns of floating-point values
 // and of dates are left out: a server may keep them finer than they were read.
 QString MatchRow(const SavedRow& row, const QStringList& except, QVariantList& values);
+
+// The columns of table's primary key, in key order, as the store's catalogue names them; empty
+// when the table has none.
+QStringList KeyColumns(Connection& cnt, const QString& table);
+
+// " AND col = ?" for the columns that identify row: its key columns when keys is not empty, else
+// MatchRow's columns. Columns in except are left out (the caller matches them itself).
+QString MatchIdentity(const SavedRow& row, const QStringList& keys, const QStringList& except, QVariantList& values);
 
 // True when both hold the same rows, in any order.
 bool SameRows(std::vector<SavedRow> a, std::vector<SavedRow> b);

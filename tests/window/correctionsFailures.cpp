@@ -1,5 +1,5 @@
 // A failure at any statement of a correction leaves the store exactly as it was: one report under
-// the command's name, no audit row, no reload, and nothing in the status line (its counts are shown
+// the command's name, no audit row, no reload, and the status line as it was (its counts are shown
 // only after a commit). A failed audit insert leaves the correction made.
 #include "correctionsFixture.h"
 
@@ -107,7 +107,7 @@ TEST_P(FailureInjected, LeavesEveryTableAsItWas)
     EXPECT_TRUE(report.text.contains(QStringLiteral("injected"))) << report.text.toStdString();
     EXPECT_EQ(report.icon, MsgIcon::Exclamation);
     EXPECT_EQ(store.recorder().messages, QStringList{});
-    EXPECT_EQ(w().elaMsg->caption(), QString());
+    EXPECT_EQ(w().elaMsg->caption(), QStringLiteral("an earlier message")) << "the panel stays as it was";
     EXPECT_EQ(grid.textMatrix(1, sentinelCol), QStringLiteral("<not reloaded>"));
     EXPECT_EQ(w().txtNoNext->text(), nextBill);
     EXPECT_TRUE(store.errorLog().contains(f.routine));

@@ -139,6 +139,127 @@ INSTANTIATE_TEST_SUITE_P(Journal, UndoTest,
                          BackendCaseName<CorrectionCase>);
 
 // ---------------------------------------------------------------------------------------------
+// Columns a trigger maintains, as POS schemas keep them: a row version and a last-modified time on
+// every table a correction changes. The journal compares with the rows as the correction's
+// statements and the triggers left them, and the undo's own statements leave those columns to
+// their triggers: every undo goes through, and the store is what it was apart from them.
+
+const QStringList& ChangedTables()
+{
+    static const QStringList tables = {QStringLiteral("OCHECK"), QStringLiteral("ORDERH"), QStringLiteral("ORDERI"),
+                                       QStringLiteral("INVOICE"), QStringLiteral("xxNo")};
+    return tables;
+}
+
+void KeepByTrigger(StoreWindow& store)
+{
+    const bool sqlite = store.backend() == Backend::SQLite;
+    if (!sqlite)
+        store.exec(QStringLiteral("CREATE FUNCTION kept() RETURNS trigger LANGUAGE plpgsql AS "
+                                  "'BEGIN NEW.rowver := OLD.rowver + 1; NEW.modifiedat := clock_timestamp(); RETURN NEW; END'"));
+    for (const QString& table : ChangedTables()) {
+        if (sqlite) {
+            store.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN RowVer INTEGER NOT NULL DEFAULT 0").arg(table));
+            store.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN ModifiedAt TEXT").arg(table));
+            store.exec(QStringLiteral("CREATE TRIGGER kept_%1 AFTER UPDATE ON %1 BEGIN UPDATE %1 SET RowVer = OLD.RowVer + 1, "
+                                      "ModifiedAt = strftime('%Y-%m-%d %H:%M:%f', 'now') WHERE rowid = NEW.rowid; END")
+                           .arg(table));
+        } else {
+            store.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN RowVer integer NOT NULL DEFAULT 0, "
+                                      "ADD COLUMN ModifiedAt timestamp(6) DEFAULT clock_timestamp()").arg(table));
+            store.exec(QStringLiteral("CREATE TRIGGER kept_%1 BEFORE UPDATE ON %1 FOR EACH ROW EXECUTE FUNCTION kept()").arg(table));
+        }
+    }
+}
+
+// Rows whose version the triggers moved; then the columns and triggers go.
+int DropTriggerColumns(StoreWindow& store)
+{
+    const bool sqlite = store.backend() == Backend::SQLite;
+    int bumped = 0;
+    for (const QString& table : ChangedTables()) {
+        bumped += store.count(Statement(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE RowVer > 0").arg(table)));
+        store.exec(sqlite ? QStringLiteral("DROP TRIGGER kept_%1").arg(table) : QStringLiteral("DROP TRIGGER kept_%1 ON %1").arg(table));
+        for (const char* column : {"RowVer", "ModifiedAt"})
+            store.exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table, QLatin1String(column)));
+    }
+    return bumped;
+}
+
+class UndoUnderTriggers : public UndoTest {};
+
+TEST_P(UndoUnderTriggers, GoesThroughAndLeavesTheirColumnsToThem)
+{
+    const CorrectionCase& c = test();
+    StoreDump expected = store.dump();
+    AddAudit(expected, Audit(c.action, c.auditMessage));
+    AddAudit(expected, Audit(QStringLiteral("復原"), QStringLiteral("復原:") + c.auditMessage));
+    KeepByTrigger(store);
+    store.run(c);
+    ASSERT_EQ(store.errorLog(), QString());
+    frmHistory& h = history();
+    store.forgetPrompts();
+
+    undo(h);
+
+    EXPECT_EQ(store.script().boxTexts(), QStringList{QStringLiteral("確定要復原這筆修改嗎?\n") + c.auditMessage});
+    EXPECT_EQ(store.recorder().messages, QStringList{QStringLiteral("復原完成")});
+    EXPECT_EQ(HistoryRows(h).value(1), HistoryRow(c, QStringLiteral("已復原")));
+    EXPECT_GT(DropTriggerColumns(store), 0) << "the triggers kept their columns";
+    EXPECT_TRUE(SameStore(expected, store.dump()));
+    EXPECT_EQ(store.errorLog(), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Journal, UndoUnderTriggers,
+                         ::testing::Combine(::testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                                            ::testing::ValuesIn(FiveCorrections())),
+                         BackendCaseName<CorrectionCase>);
+
+// ---------------------------------------------------------------------------------------------
+// Fixed-width keys: on PostgreSQL, bill and order numbers as char(12) come back padded with blanks.
+// Boxes, audit messages and the history show them without the padding; the statements still find
+// the stored rows, and the undo returns every table to what it was.
+
+class FixedWidthKeys : public ::testing::TestWithParam<CorrectionCase> {};
+
+TEST_P(FixedWidthKeys, AppearWithoutTheirPaddingAndComeBack)
+{
+    BREVIX_REQUIRE_PG();
+    StoreWindow store;
+    ASSERT_TRUE(store.open(Backend::PostgreSQL));
+    const char* keys[][2] = {{"OCHECK", "CheckNo"}, {"ORDERH", "CheckNo"}, {"ORDERH", "OrderPID"}, {"ORDERI", "RefCheckNo"},
+                             {"ORDERI", "OrderPID"}, {"INVOICE", "CheckNo"}};
+    for (const auto& [table, column] : keys)
+        store.exec(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE char(12)").arg(QLatin1String(table), QLatin1String(column)));
+    store.window().ShowCheck();
+    CorrectionCase c = GetParam();
+    c.row = c.row.leftJustified(12);
+    StoreDump expected = store.dump();
+    AddAudit(expected, Audit(c.action, c.auditMessage));
+    AddAudit(expected, Audit(QStringLiteral("復原"), QStringLiteral("復原:") + c.auditMessage));
+
+    store.run(c);
+
+    if (c.asksYes) {
+        EXPECT_EQ(store.script().boxTexts(), QStringList{QStringLiteral("刪除帳單號碼:A240102960\n點單 1 筆、明細 2 筆、發票 1 張")});
+    }
+    EXPECT_EQ(store.audit().back().logMsg, c.auditMessage);
+    store.window().mnuHistory_Click();
+    frmHistory& h = *store.window().frmHist;
+    EXPECT_EQ(HistoryRows(h), QList<QStringList>{HistoryRow(c)});
+    h.fgHistory->select(1, 1);
+    store.forgetPrompts();
+    store.script().answerBox(MsgResult::Yes);
+    h.cmdUndo->click();
+    EXPECT_EQ(store.script().boxTexts(), QStringList{QStringLiteral("確定要復原這筆修改嗎?\n") + c.auditMessage});
+    EXPECT_TRUE(SameStore(expected, store.dump()));
+    EXPECT_EQ(store.errorLog(), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(PostgreSQL, FixedWidthKeys, ::testing::ValuesIn(FiveCorrections()),
+                         [](const ::testing::TestParamInfo<CorrectionCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------------------------
 // Refusals: the store moved on since the correction; the undo changes nothing and says why.
 
 struct UndoRefusal {
@@ -180,6 +301,44 @@ const std::vector<UndoRefusal>& UndoRefusals()
         {"TableNumberIssuedSince", "ResetNextOrder",
          [](StoreWindow& s) { s.exec(QStringLiteral("UPDATE xxNo SET NoNext = 21 WHERE NoCode = '0312' AND NoBy = '20240102'")); },
          changed},
+        // The deleted bill's order number S-1 given to another bill's order (a renumber onto the
+        // number the deletion freed): two orders S-1 would share the day.
+        {"DeletedBillsOrderNumberTakenAgain", "DeleteBill",
+         [](StoreWindow& s) {
+             s.exec(InsertOrder(QStringLiteral("S-1"), 1, QStringLiteral("S"), QStringLiteral("01"), QStringLiteral("40"),
+                                QStringLiteral("A240102950"), kDay, 990));
+         },
+         orderTaken},
+        {"DeletedBillsOrderNumberHeldByAnItem", "DeleteBill",
+         [](StoreWindow& s) { s.exec(InsertItem(QStringLiteral("A240102950"), QStringLiteral("S-1"), 1, 1, kDay)); }, orderTaken},
+        // The bill's number written since by a till into an item or an invoice of another bill.
+        {"DeletedBillNumberHeldByAnItem", "DeleteBill",
+         [](StoreWindow& s) { s.exec(InsertItem(QStringLiteral("A240102960"), QStringLiteral("T-5"), 5, 3, kDay)); }, taken},
+        {"DeletedBillNumberHeldByAnInvoice", "DeleteBill",
+         [](StoreWindow& s) { s.exec(InsertInvoice(QStringLiteral("ZN00000002"), QStringLiteral("A240102960"), kDay)); }, taken},
+        {"DeletedBillNumberHeldByAnOrder", "DeleteBill",
+         [](StoreWindow& s) {
+             s.exec(InsertOrder(QStringLiteral("T-30"), 30, QStringLiteral("T"), QStringLiteral("03"), QStringLiteral("12"),
+                                QStringLiteral("A240102960"), kDay, 990));
+         },
+         taken},
+        // The invoice the deletion detached was given to another bill since: the undo cannot give it
+        // back, so it gives back nothing.
+        {"DetachedInvoiceAttachedElsewhere", "DeleteBill",
+         [](StoreWindow& s) { s.exec(QStringLiteral("UPDATE INVOICE SET CheckNo = 'A240102950' WHERE InvNo = 'ZZ0000903'")); },
+         changed},
+        {"OldBillNumberHeldByAnItem", "ChangeBill",
+         [](StoreWindow& s) { s.exec(InsertItem(QStringLiteral("A240102960"), QStringLiteral("T-5"), 5, 3, kDay)); }, taken},
+        // A reset set back onto a serial taken since: bill ...006 renumbered into being, or table T's
+        // order T-40, exactly what the resets themselves refuse.
+        {"RestoredNextBillNumberTaken", "ResetNextBill",
+         [](StoreWindow& s) { s.exec(InsertBill(QStringLiteral("A240102006"), kDay, 990)); }, taken},
+        {"RestoredNextTableNumberTaken", "ResetNextOrder",
+         [](StoreWindow& s) {
+             s.exec(InsertOrder(QStringLiteral("T-40"), 40, QStringLiteral("T"), QStringLiteral("03"), QStringLiteral("12"),
+                                QStringLiteral("A240102970"), kDay, 990));
+         },
+         orderTaken},
     };
     return cases;
 }
