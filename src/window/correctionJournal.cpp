@@ -22,8 +22,6 @@ QString JournalFile()
 namespace {
 
 const QString kTimeForm = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-const QString kDateTimeForm = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz");
-const QString kClockForm = QStringLiteral("HH:mm:ss.zzz");
 
 // The tables of the journal. A correction, and each value of each row it saved: Phase 0 as the row
 // was before the correction, 1 as the correction left it (a journal written before rows were kept
@@ -126,14 +124,15 @@ private:
     int bound_ = 0;
 };
 
-// A saved value as the journal keeps it: dates as text in a fixed form, everything else as itself.
+// A saved value as the journal keeps it: dates as text in a fixed form (a date and time or a time
+// of day with its whole fraction), everything else as itself.
 QVariant stored(const SavedValue& v)
 {
     switch (v.kind) {
     case SavedValue::Kind::Null: return QVariant();
-    case SavedValue::Kind::DateTime: return v.value.toDateTime().toString(kDateTimeForm);
+    case SavedValue::Kind::DateTime:
+    case SavedValue::Kind::Time: return ExactTimeText(v.value);
     case SavedValue::Kind::Date: return v.value.toDate().toString(Qt::ISODate);
-    case SavedValue::Kind::Time: return v.value.toTime().toString(kClockForm);
     case SavedValue::Kind::Text:
     case SavedValue::Kind::Decimal: return v.value.toString().isNull() ? QVariant(QStringLiteral("")) : v.value;
     default: return v.value;
@@ -148,9 +147,9 @@ QVariant restored(const Query& q, int col, SavedValue::Kind kind)
     case SavedValue::Kind::Integer: return QVariant(static_cast<qlonglong>(q.integer(col)));
     case SavedValue::Kind::Real: return QVariant(q.real(col));
     case SavedValue::Kind::Blob: return QVariant(q.blob(col));
-    case SavedValue::Kind::DateTime: return QDateTime::fromString(q.text(col), kDateTimeForm);
+    case SavedValue::Kind::DateTime:
+    case SavedValue::Kind::Time: return ExactTimeText(q.text(col));
     case SavedValue::Kind::Date: return QDate::fromString(q.text(col), Qt::ISODate);
-    case SavedValue::Kind::Time: return QTime::fromString(q.text(col), kClockForm);
     default: {
         const QString text = q.text(col);
         return text.isNull() ? QStringLiteral("") : text;

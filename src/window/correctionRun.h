@@ -58,6 +58,12 @@ struct Change {
     QString noRowRefusal;
 };
 
+// Thrown by a change that finds it cannot be made as the store stands: the correction is rolled
+// back and text shown as a refusal, with the exclamation icon, instead of an error box.
+struct Refusal {
+    QString text;
+};
+
 // A test inside the transaction, before anything changes: when it refuses, nothing changes and
 // the refusal is shown with the exclamation icon.
 struct Guard {

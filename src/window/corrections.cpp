@@ -165,7 +165,7 @@ AfterCapture DetachedInvoices()
             if (invoice.table.compare(table, Qt::CaseInsensitive) != 0) continue;
             QVariantList values;
             const QString where = QStringLiteral(" WHERE CheckNo = ''")
-                + MatchIdentity(invoice, keys, {QStringLiteral("CheckNo")}, values);
+                + MatchIdentity(cnt, invoice, keys, {QStringLiteral("CheckNo")}, values);
             std::vector<SavedRow> rows = ReadRows(cnt, table, where, values);
             after.insert(after.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
         }
@@ -271,6 +271,9 @@ void CorrectionRun(fmBrevix& window, const Correction& correction)
         journal.writeAfter(cnt, correction.journal);
         if (auditInside) WriteAPLogBehindSavepoint(ProgramFileName(), correction.action, correction.auditMessage);
         if (transactional) cnt.commitTrans();
+    } catch (const Refusal& refusal) {
+        journal.failed();
+        return Refuse(cnt, transactional, refusal.text);
     } catch (...) {
         // The driver may have ended the transaction already; the first failure is what counts.
         // The panel keeps what it showed: none of this correction happened.

@@ -216,7 +216,13 @@ void UndoBillDeletion(fmBrevix& window, const JournalEntry& e, Correction& c)
             c.changes.emplace_back(
                 [row](Connection& cnt) {
                     long affected = 0;
-                    InsertRow(cnt, row, &affected);
+                    try {
+                        InsertRow(cnt, row, &affected);
+                    } catch (const RunError& e) {
+                        // The store no longer takes the row as it was (a constraint, a column
+                        // changed since): the undo is refused with the store's reason.
+                        throw Refusal{kRefused + e.description()};
+                    }
                     return affected;
                 },
                 kChanged);
@@ -236,7 +242,7 @@ void UndoBillDeletion(fmBrevix& window, const JournalEntry& e, Correction& c)
         // Matched by the invoice's key where the table has one, else by what the deletion left.
         const auto where = [invoice](Connection& cnt, QVariantList& match) {
             return QStringLiteral(" WHERE CheckNo = ''")
-                + MatchIdentity(invoice, KeyColumns(cnt, QStringLiteral("INVOICE")), {QStringLiteral("CheckNo")}, match);
+                + MatchIdentity(cnt, invoice, KeyColumns(cnt, QStringLiteral("INVOICE")), {QStringLiteral("CheckNo")}, match);
         };
         c.journal.captures.push_back([where](Connection& cnt) {
             QVariantList match;
@@ -363,7 +369,7 @@ void UndoOrderRenumber(fmBrevix& window, const JournalEntry& e, Correction& c)
             for (const SavedRow& row : rows) {
                 QVariantList match;
                 QString where = QStringLiteral(" WHERE OrderPID = ?")
-                    + MatchRow(row, {QStringLiteral("OrderPID"), QStringLiteral("TblSeq")}, match);
+                    + MatchRow(StoreConnection(), row, {QStringLiteral("OrderPID"), QStringLiteral("TblSeq")}, match);
                 // A server's date is left out of the match above; the order's day is not.
                 const SavedValue* date = row.find(QStringLiteral("OrderDate"));
                 if (date && (date->kind == SavedValue::Kind::DateTime || date->kind == SavedValue::Kind::Date)) {

@@ -142,7 +142,9 @@ INSTANTIATE_TEST_SUITE_P(Journal, UndoTest,
 // Columns a trigger maintains, as POS schemas keep them: a row version and a last-modified time on
 // every table a correction changes. The journal compares with the rows as the correction's
 // statements and the triggers left them, and the undo's own statements leave those columns to
-// their triggers: every undo goes through, and the store is what it was apart from them.
+// their triggers: every undo goes through, and the store is what it was apart from them. On
+// PostgreSQL the tables also carry a GENERATED ALWAYS identity and a timestamp(6) default, and the
+// bill and order numbers are char(12).
 
 const QStringList& ChangedTables()
 {
@@ -190,7 +192,18 @@ class UndoUnderTriggers : public UndoTest {};
 
 TEST_P(UndoUnderTriggers, GoesThroughAndLeavesTheirColumnsToThem)
 {
-    const CorrectionCase& c = test();
+    CorrectionCase c = test();
+    if (backend() == Backend::PostgreSQL) {
+        for (const QString& table : ChangedTables())
+            store.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN RowId integer GENERATED ALWAYS AS IDENTITY, "
+                                      "ADD COLUMN CreatedAt timestamp(6) DEFAULT clock_timestamp()").arg(table));
+        const char* keys[][2] = {{"OCHECK", "CheckNo"}, {"ORDERH", "CheckNo"}, {"ORDERH", "OrderPID"},
+                                 {"ORDERI", "RefCheckNo"}, {"ORDERI", "OrderPID"}, {"INVOICE", "CheckNo"}};
+        for (const auto& [table, column] : keys)
+            store.exec(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE char(12)").arg(QLatin1String(table), QLatin1String(column)));
+        w().ShowCheck();
+        c.row = c.row.leftJustified(12);
+    }
     StoreDump expected = store.dump();
     AddAudit(expected, Audit(c.action, c.auditMessage));
     AddAudit(expected, Audit(QStringLiteral("復原"), QStringLiteral("復原:") + c.auditMessage));
@@ -545,6 +558,81 @@ TEST_P(JournalTest, RowsComeBackExactly)
     EXPECT_TRUE(SameStore(expected, store.dump()));
     EXPECT_EQ(store.column(Statement(exact)), before);
     EXPECT_EQ(store.errorLog(), QString());
+}
+
+// Every column type comes back exact, and the columns a store computes are left to it: a
+// timestamp's microseconds and a time's fraction, a decimal's scale, a column named with a keyword
+// ("Group", which the journal's own reads must quote too), a generated column, and on PostgreSQL a
+// GENERATED ALWAYS identity, which goes back with its value.
+TEST_P(JournalTest, EveryColumnTypeComesBack)
+{
+    const bool sqlite = GetParam() == Backend::SQLite;
+    const QStringList columns = sqlite
+        ? QStringList{QStringLiteral("\"Group\" VARCHAR(10)"), QStringLiteral("Twice INTEGER GENERATED ALWAYS AS (Qty * 2) VIRTUAL"),
+                      QStringLiteral("ServedAt DATETIME"), QStringLiteral("PrepTime TIME"), QStringLiteral("Discount NUMERIC(12,4)")}
+        : QStringList{QStringLiteral("\"Group\" varchar(10)"), QStringLiteral("Twice integer GENERATED ALWAYS AS (Qty * 2) STORED"),
+                      QStringLiteral("ServedAt timestamp(6)"), QStringLiteral("PrepTime time(6)"),
+                      QStringLiteral("Discount numeric(12,4)"), QStringLiteral("LineId integer GENERATED ALWAYS AS IDENTITY")};
+    for (const QString& column : columns) store.exec(QStringLiteral("ALTER TABLE ORDERI ADD COLUMN ") + column);
+    store.exec(QStringLiteral("UPDATE ORDERI SET \"Group\" = 'g1', ServedAt = '2024-01-02 12:34:56.789123', "
+                              "PrepTime = '00:12:34.567891', Discount = 1.2345 WHERE RefCheckNo = 'A240102960' AND ItemSeq = 1"));
+    store.exec(QStringLiteral("UPDATE ORDERI SET ServedAt = '2024-01-02 23:59:59.000001' WHERE RefCheckNo = 'A240102960' AND ItemSeq = 2"));
+    const QString exact = sqlite
+        ? QStringLiteral("SELECT ItemSeq || '|' || quote(\"Group\") || '|' || Twice || '|' || quote(ServedAt) || '|' || "
+                         "quote(PrepTime) || '|' || quote(Discount) FROM ORDERI WHERE RefCheckNo = 'A240102960' ORDER BY ItemSeq")
+        : QStringLiteral("SELECT ItemSeq || '|' || COALESCE(\"Group\", 'null') || '|' || Twice || '|' || ServedAt::text || '|' || "
+                         "COALESCE(PrepTime::text, 'null') || '|' || COALESCE(Discount::text, 'null') || '|' || LineId "
+                         "FROM ORDERI WHERE RefCheckNo = 'A240102960' ORDER BY ItemSeq");
+    const QStringList before = store.column(Statement(exact));
+    ASSERT_EQ(before.size(), 2);
+    EXPECT_TRUE(before.first().contains(QStringLiteral("56.789123"))) << before.first().toStdString();
+    StoreDump expected = store.dump();
+    const CorrectionCase& c = Case("DeleteBill");
+    AddAudit(expected, Audit(c.action, c.auditMessage));
+    AddAudit(expected, Audit(QStringLiteral("復原"), QStringLiteral("復原:") + c.auditMessage));
+
+    store.run(c);
+    EXPECT_EQ(store.errorLog(), QString()) << "the journal reads the table";
+    frmHistory& h = history();
+    EXPECT_EQ(HistoryRows(h), QList<QStringList>{HistoryRow(c)});
+    h.fgHistory->select(1, 1);
+    store.forgetPrompts();
+    store.script().answerBox(MsgResult::Yes);
+    h.cmdUndo->click();
+
+    EXPECT_EQ(store.script().boxTexts().size(), 1) << store.script().boxTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(store.recorder().messages, QStringList{QStringLiteral("復原完成")});
+    EXPECT_TRUE(SameStore(expected, store.dump()));
+    EXPECT_EQ(store.column(Statement(exact)), before);
+    EXPECT_EQ(store.errorLog(), QString());
+}
+
+// A row the store no longer takes as it was (here a rule set up since, that refuses every new
+// item) refuses the undo with the store's reason, never an error box; nothing changes, and the
+// deletion is still offered.
+TEST_P(JournalTest, ARowTheStoreNoLongerTakesRefusesTheUndo)
+{
+    const CorrectionCase& c = Case("DeleteBill");
+    store.run(c);
+    store.injectFailure(QStringLiteral("ORDERI"), QStringLiteral("INSERT"));
+    const StoreDump before = store.dump();
+    frmHistory& h = history();
+    h.fgHistory->select(1, 1);
+    store.forgetPrompts();
+    store.script().answerBox(MsgResult::Yes).answerBox(MsgResult::OK);
+
+    h.cmdUndo->click();
+
+    ASSERT_EQ(store.script().boxes.size(), 2u) << store.script().boxTexts().join(QLatin1Char('|')).toStdString();
+    const BoxRecord& refusal = store.script().boxes.back();
+    EXPECT_TRUE(refusal.text.startsWith(QStringLiteral("無法復原:"))) << refusal.text.toStdString();
+    EXPECT_TRUE(refusal.text.contains(QStringLiteral("injected"))) << refusal.text.toStdString();
+    EXPECT_EQ(refusal.icon, MsgIcon::Exclamation);
+    EXPECT_TRUE(SameStore(before, store.dump()));
+    EXPECT_EQ(store.errorLog(), QString());
+    EXPECT_EQ(HistoryRows(h), QList<QStringList>{HistoryRow(c)});
+    h.fgHistory->select(1, 1);
+    EXPECT_TRUE(h.cmdUndo->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(Journal, JournalTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
