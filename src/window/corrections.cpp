@@ -57,6 +57,24 @@ const QString kEnterNumber = QStringLiteral("請輸入數字");
 const QString kWriteJournal = QStringLiteral("WriteJournal");
 const QString kMarkJournal = QStringLiteral("MarkJournal");
 
+// The tables a correction reads, tests and changes. A server runs it at read committed: every
+// statement sees what the tills committed before it, so a row a till adds between the journal's
+// read and the statement that deletes it would be deleted unsaved, and a number found free could be
+// taken before the change. Each correction therefore takes these tables' write lock first, as
+// SQLite's BEGIN IMMEDIATE does: the tills' readers go on, their writes wait for the commit (the
+// statements only; the status line's pauses come after it).
+void LockCorrectionTables(Connection& cnt)
+{
+    const QString product = cnt.product();
+    if (product == QLatin1String("PostgreSQL")) {
+        cnt.execute(QStringLiteral("LOCK TABLE OCHECK, ORDERH, ORDERI, INVOICE, xxNo IN SHARE ROW EXCLUSIVE MODE"));
+    } else if (product == QLatin1String("Microsoft SQL Server")) {
+        // An update lock on the whole table, held to the commit: readers go on, writers wait.
+        for (const char* table : {"OCHECK", "ORDERH", "ORDERI", "INVOICE", "xxNo"})
+            cnt.execute(QStringLiteral("SELECT TOP 1 1 FROM %1 WITH (UPDLOCK, TABLOCK, HOLDLOCK)").arg(QLatin1String(table))).close();
+    }
+}
+
 // Ends the transaction of a correction that changes nothing, then shows why.
 void Refuse(Connection& cnt, bool transactional, const QString& refusal)
 {
@@ -250,6 +268,7 @@ void CorrectionRun(fmBrevix& window, const Correction& correction)
     JournalStep journal(window, correction, cnt);
     if (transactional) cnt.beginTrans();
     try {
+        if (transactional) LockCorrectionTables(cnt);
         for (const Guard& guard : correction.guards)
             if (guard.refuses(cnt)) return Refuse(cnt, transactional, guard.refusal);
         journal.write(cnt, correction.journal);
