@@ -169,6 +169,7 @@ TEST_P(CommitFailure, LeavesNeitherTheCorrectionNorItsRow)
     FlexGrid& grid = c.orders ? *store.window().fg1 : *store.window().fgList;
     if (c.orders) store.showOrders();
     grid.setTextMatrix(1, c.orders ? 6 : 2, QStringLiteral("<not reloaded>"));
+    const QString shown = store.window().elaMsg->caption();
 
     store.run(c, /*reportExpected=*/true);
 
@@ -179,7 +180,7 @@ TEST_P(CommitFailure, LeavesNeitherTheCorrectionNorItsRow)
     EXPECT_TRUE(report.text.contains(c.routine)) << report.text.toStdString();
     EXPECT_EQ(report.icon, MsgIcon::Exclamation);
     EXPECT_EQ(store.recorder().messages, QStringList{});
-    EXPECT_EQ(store.window().elaMsg->caption(), QString());
+    EXPECT_EQ(store.window().elaMsg->caption(), shown) << "the panel stays as it was";
     EXPECT_EQ(grid.textMatrix(1, c.orders ? 6 : 2), QStringLiteral("<not reloaded>"));
     EXPECT_EQ(store.errorRecords(), 1);
     EXPECT_FALSE(store.errorLog().contains(QStringLiteral("WriteAPLog")));
