@@ -27,6 +27,8 @@ public:
     virtual int fieldType(int index) const = 0;            // one of FieldType
     virtual QVariant value(int index) const = 0;           // a typed null for NULL
     virtual void appendText(int index, QString& out) const = 0;
+    // As Recordset::exactText; by default from value() (a date to the millisecond).
+    virtual QString exactText(int index) const;
     virtual void moveNext() = 0;
 
 protected:

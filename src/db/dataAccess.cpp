@@ -132,6 +132,27 @@ QString Recordset::text(int index) const
     return out;
 }
 
+QString Recordset::exactText(int index) const
+{
+    checkRow(d, index);
+    return d->exactText(index);
+}
+
+QString ResultBackend::exactText(int index) const
+{
+    const QVariant v = value(index);
+    if (v.isNull()) return QString();
+    switch (v.typeId()) {
+    case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    case QMetaType::QTime: return v.toTime().toString(QStringLiteral("HH:mm:ss.zzz"));
+    default: {
+        QString out;
+        appendText(index, out);
+        return out;
+    }
+    }
+}
+
 void Recordset::appendText(int index, QString& out) const
 {
     checkRow(d, index);

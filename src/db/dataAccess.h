@@ -30,6 +30,14 @@ enum FieldType : int {
     adVarBinary = 204,
 };
 
+// A value written as its text for the database to read as the type it names (adDBTimeStamp,
+// adDBTime or adNumeric): a date and time or a time of day with its whole fraction, an exact
+// decimal with its scale. The driver converts the text itself, so nothing is rounded on the way.
+struct TypedText {
+    QString text;
+    int type = adVarChar;
+};
+
 // A forward-only result set, standing on its first row when a statement returns it.
 // Dates: on servers date, time and timestamp columns arrive as QDate / QTime / QDateTime and their
 // type codes follow (133, 134, 135); a date the driver cannot express (day 0) reads as NULL.
@@ -52,6 +60,10 @@ public:
     QVariant field(int index) const;               // throws on a bad index or a closed set
     QVariant field(const QString& name) const;     // throws on an unknown name or a closed set
     QString text(int index) const;                 // the value as text; null gives empty text
+    // The value as text with every digit the database keeps: a date and time or a time of day with
+    // its whole fraction ("2024-01-02 12:34:56.789123"), an exact decimal with its scale ("1.50");
+    // other values as text() gives them.
+    QString exactText(int index) const;
     // Appends text(index) to out; on SQLite without building a string of its own for the value.
     void appendText(int index, QString& out) const;
     int fieldCount() const;

@@ -84,7 +84,29 @@ void bindParameters(SQLHSTMT stmt, const QVariantList& values, std::vector<Param
         SQLSMALLINT digits = 0;
         SQLPOINTER data = nullptr;
         SQLLEN length = 0;
-        switch (value.userType()) {
+        const bool typedText = value.metaType() == QMetaType::fromType<TypedText>();
+        if (typedText) {
+            // The driver converts the text to the type: a fraction or a scale is never rounded here.
+            const TypedText typed = value.value<TypedText>();
+            p.text = typed.text;
+            const qsizetype point = p.text.indexOf(QLatin1Char('.'));
+            const qsizetype fraction = point < 0 ? 0 : p.text.size() - point - 1;
+            if (typed.type == adDBTimeStamp || typed.type == adDBTime) {
+                sqlType = typed.type == adDBTime ? SQL_TYPE_TIME : SQL_TYPE_TIMESTAMP;
+                size = static_cast<SQLULEN>((typed.type == adDBTime ? 8 : 19) + (fraction ? fraction + 1 : 0));
+            } else {
+                sqlType = SQL_NUMERIC;
+                qsizetype precision = 0;
+                for (const QChar c : p.text) precision += c.isDigit() ? 1 : 0;
+                size = static_cast<SQLULEN>(std::max<qsizetype>(precision, 1));
+            }
+            digits = static_cast<SQLSMALLINT>(fraction);
+            data = wide(p.text);
+            length = static_cast<SQLLEN>(p.text.size() * sizeof(SQLWCHAR));
+            if (!null) p.indicator = length;
+        }
+        switch (typedText ? QMetaType::UnknownType : value.userType()) {
+        case QMetaType::UnknownType: break;
         case QMetaType::QDateTime: {
             cType = SQL_C_TYPE_TIMESTAMP;
             sqlType = SQL_TYPE_TIMESTAMP;
@@ -181,7 +203,12 @@ struct OdbcOpenResults {
 namespace {
 
 // How a column is bound and read.
-enum class Kind { Text, Integer, BigInteger, Real, Date, Time, Timestamp, Binary };
+// Exact decimals and times of day are bound as text, which keeps every digit of a scale or a
+// fraction (SQL_TIME_STRUCT has no fraction at all); their values are read from that text.
+enum class Kind { Text, Integer, BigInteger, Real, Decimal, Date, Time, Timestamp, Binary };
+bool boundAsText(Kind kind) { return kind == Kind::Text || kind == Kind::Decimal || kind == Kind::Time; }
+// SQL Server's time(n) (SQL_SS_TIME2 of its driver's header).
+constexpr SQLSMALLINT kSqlServerTime = -154;
 
 struct Column {
     QString name;
@@ -213,11 +240,17 @@ void describe(SQLSMALLINT sqlType, SQLULEN size, Column& c)
         return;
     case SQL_NUMERIC:
     case SQL_DECIMAL:
+        c.kind = Kind::Decimal;
+        c.type = adNumeric;
+        c.cType = SQL_C_WCHAR;
+        // Digits, sign, point and a leading zero.
+        c.width = static_cast<SQLLEN>((std::clamp<SQLULEN>(size, 38, kBoundChars) + 4) * sizeof(SQLWCHAR));
+        return;
     case SQL_REAL:
     case SQL_FLOAT:
     case SQL_DOUBLE:
         c.kind = Kind::Real;
-        c.type = sqlType == SQL_NUMERIC || sqlType == SQL_DECIMAL ? adNumeric : adDouble;
+        c.type = adDouble;
         c.cType = SQL_C_DOUBLE;
         c.width = sizeof(double);
         return;
@@ -230,10 +263,11 @@ void describe(SQLSMALLINT sqlType, SQLULEN size, Column& c)
         return;
     case SQL_TYPE_TIME:
     case SQL_TIME:
+    case kSqlServerTime:
         c.kind = Kind::Time;
         c.type = adDBTime;
-        c.cType = SQL_C_TYPE_TIME;
-        c.width = sizeof(SQL_TIME_STRUCT);
+        c.cType = SQL_C_WCHAR;
+        c.width = static_cast<SQLLEN>(32 * sizeof(SQLWCHAR));   // "HH:MM:SS.fffffffff"
         return;
     case SQL_TYPE_TIMESTAMP:
     case SQL_TIMESTAMP:
@@ -315,14 +349,16 @@ public:
         case Kind::Real:
             if (indicator == SQL_NULL_DATA) return QVariant(QMetaType::fromType<double>());
             return QVariant(*reinterpret_cast<const double*>(cell));
+        case Kind::Decimal:
+            if (indicator == SQL_NULL_DATA) return QVariant(QMetaType::fromType<double>());
+            return QVariant(exactText(index).toDouble());
         case Kind::Date: {
             const auto* d = reinterpret_cast<const SQL_DATE_STRUCT*>(cell);
             const QDate date = indicator == SQL_NULL_DATA ? QDate() : dateOf(d->year, d->month, d->day);
             return date.isValid() ? QVariant(date) : QVariant(QMetaType::fromType<QDate>());
         }
         case Kind::Time: {
-            const auto* t = reinterpret_cast<const SQL_TIME_STRUCT*>(cell);
-            const QTime time = indicator == SQL_NULL_DATA ? QTime() : QTime(t->hour, t->minute, t->second);
+            const QTime time = indicator == SQL_NULL_DATA ? QTime() : timeOf(exactText(index));
             return time.isValid() ? QVariant(time) : QVariant(QMetaType::fromType<QTime>());
         }
         case Kind::Timestamp: {
@@ -345,12 +381,10 @@ public:
         const char* cell = c.buffer.data() + static_cast<size_t>(c.width) * row_;
         switch (c.kind) {
         case Kind::Text:
-            if (truncated(c, indicator)) {
-                const QByteArray whole = completed(index);
-                out.append(reinterpret_cast<const QChar*>(whole.constData()), whole.size() / 2);
-                return;
-            }
-            out.append(wide(reinterpret_cast<const SQLWCHAR*>(cell)), indicator / static_cast<SQLLEN>(sizeof(SQLWCHAR)));
+            appendCellText(index, out);
+            return;
+        case Kind::Decimal:
+            out += QString::number(exactText(index).toDouble(), 'g', QLocale::FloatingPointShortest);
             return;
         case Kind::Integer:
             appendNumber(out, *reinterpret_cast<const SQLINTEGER*>(cell));
@@ -366,11 +400,9 @@ public:
             out += dateOf(d->year, d->month, d->day).toString(QStringLiteral("yyyy-MM-dd"));
             return;
         }
-        case Kind::Time: {
-            const auto* t = reinterpret_cast<const SQL_TIME_STRUCT*>(cell);
-            out += QTime(t->hour, t->minute, t->second).toString(QStringLiteral("HH:mm:ss"));
+        case Kind::Time:
+            out += timeOf(exactText(index)).toString(QStringLiteral("HH:mm:ss"));
             return;
-        }
         case Kind::Timestamp:
             out += timestampOf(cell).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
             return;
@@ -378,6 +410,33 @@ public:
             out += QString::fromUtf8(value(index).toByteArray());
             return;
         }
+    }
+
+    QString exactText(int index) const override
+    {
+        const Column& c = column(index);
+        const SQLLEN indicator = c.indicators[row_];
+        if (indicator == SQL_NULL_DATA) return QString();
+        QString out;
+        if (boundAsText(c.kind)) {
+            appendCellText(index, out);
+            return out.trimmed();
+        }
+        if (c.kind != Kind::Timestamp) {
+            appendText(index, out);
+            return out;
+        }
+        const auto* ts = reinterpret_cast<const SQL_TIMESTAMP_STRUCT*>(c.buffer.data() + static_cast<size_t>(c.width) * row_);
+        const QDateTime dt = timestampOf(reinterpret_cast<const char*>(ts));
+        if (!dt.isValid()) return QString();
+        out = dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (ts->fraction != 0) {
+            // Nanoseconds, without the zeros that end them.
+            QString fraction = QString::number(ts->fraction).rightJustified(9, QLatin1Char('0'));
+            while (fraction.endsWith(QLatin1Char('0'))) fraction.chop(1);
+            out += QLatin1Char('.') + fraction;
+        }
+        return out;
     }
 
     void moveNext() override
@@ -398,6 +457,28 @@ private:
         out.append(QLatin1String(digits, end - digits));
     }
 
+    // The text of a column bound as text, read whole when it did not fit its buffer.
+    void appendCellText(int index, QString& out) const
+    {
+        const Column& c = column(index);
+        const SQLLEN indicator = c.indicators[row_];
+        if (truncated(c, indicator)) {
+            const QByteArray whole = completed(index);
+            out.append(reinterpret_cast<const QChar*>(whole.constData()), whole.size() / 2);
+            return;
+        }
+        const char* cell = c.buffer.data() + static_cast<size_t>(c.width) * row_;
+        out.append(wide(reinterpret_cast<const SQLWCHAR*>(cell)), indicator / static_cast<SQLLEN>(sizeof(SQLWCHAR)));
+    }
+
+    // A time of day from its text ("HH:MM:SS" and any fraction), to the millisecond.
+    static QTime timeOf(const QString& text)
+    {
+        const QTime whole = QTime::fromString(text.left(8), QStringLiteral("HH:mm:ss"));
+        const QString fraction = text.size() > 9 && text.at(8) == QLatin1Char('.') ? text.mid(9, 3) : QString();
+        return whole.isValid() ? whole.addMSecs(fraction.leftJustified(3, QLatin1Char('0')).toInt()) : QTime();
+    }
+
     // A date the driver cannot express as a date (MDB Tools gives day 0 for dates outside its
     // range) is no date: NULL, never a date made up from the fields.
     static QDateTime timestampOf(const char* cell)
@@ -412,7 +493,7 @@ private:
     // The value did not fit the bound buffer: the driver says how long it is, or that it cannot tell.
     static bool truncated(const Column& c, SQLLEN indicator)
     {
-        const SQLLEN room = c.kind == Kind::Text ? c.width - static_cast<SQLLEN>(sizeof(SQLWCHAR)) : c.width;
+        const SQLLEN room = boundAsText(c.kind) ? c.width - static_cast<SQLLEN>(sizeof(SQLWCHAR)) : c.width;
         return indicator == SQL_NO_TOTAL || indicator > room;
     }
 
@@ -528,7 +609,7 @@ private:
             positioned_ = row_;
         }
         const Column& c = column(index);
-        const bool text = c.kind == Kind::Text;
+        const bool text = boundAsText(c.kind);
         const SQLLEN terminator = text ? static_cast<SQLLEN>(sizeof(SQLWCHAR)) : 0;
         QByteArray whole;
         std::vector<char> chunk(64 * 1024);

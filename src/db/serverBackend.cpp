@@ -191,7 +191,8 @@ public:
         query.setForwardOnly(true);
         if (values) {
             if (!query.prepare(sql)) throw fromSqlError(query.lastError(), secret_);
-            for (const QVariant& v : *values) query.addBindValue(v);
+            for (const QVariant& v : *values)
+                query.addBindValue(v.metaType() == QMetaType::fromType<TypedText>() ? QVariant(v.value<TypedText>().text) : v);
             if (!query.exec()) throw fromSqlError(query.lastError(), secret_);
         } else if (!query.exec(sql)) {
             throw fromSqlError(query.lastError(), secret_);

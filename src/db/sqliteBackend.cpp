@@ -66,7 +66,9 @@ int bindValue(sqlite3_stmt* stmt, int index, const QVariant& value)
     }
     case QMetaType::QDate: text = value.toDate().toString(QStringLiteral("yyyy-MM-dd")); break;
     case QMetaType::QTime: text = value.toTime().toString(QStringLiteral("hh:mm:ss.zzz")); break;
-    default: text = value.toString(); break;
+    default:
+        text = value.metaType() == QMetaType::fromType<TypedText>() ? value.value<TypedText>().text : value.toString();
+        break;
     }
     const QByteArray utf8 = text.toUtf8();
     return sqlite3_bind_text(stmt, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);

@@ -22,10 +22,10 @@ QString JournalFile()
 namespace {
 
 const QString kTimeForm = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-const QString kDateTimeForm = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz");
-const QString kClockForm = QStringLiteral("HH:mm:ss.zzz");
 
-// The tables of the journal. A correction, and each value of each row it saved.
+// The tables of the journal. A correction, and each value of each row it saved: Phase 0 as the row
+// was before the correction, 1 as the correction left it (a journal written before rows were kept
+// after the correction gets the column, its values all 0).
 const char* const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS Correction ("
     " Id INTEGER PRIMARY KEY AUTOINCREMENT,"
@@ -40,6 +40,8 @@ const char* const kSchema[] = {
     " ColumnName TEXT NOT NULL, TypeCode INTEGER NOT NULL, Kind TEXT NOT NULL, Value,"
     " PRIMARY KEY (Correction, RowNo, ColNo))",
 };
+constexpr int kBefore = 0;
+constexpr int kAfter = 1;
 
 // One prepared statement of the journal; finalized when it goes.
 class Query {
@@ -122,14 +124,15 @@ private:
     int bound_ = 0;
 };
 
-// A saved value as the journal keeps it: dates as text in a fixed form, everything else as itself.
+// A saved value as the journal keeps it: dates as text in a fixed form (a date and time or a time
+// of day with its whole fraction), everything else as itself.
 QVariant stored(const SavedValue& v)
 {
     switch (v.kind) {
     case SavedValue::Kind::Null: return QVariant();
-    case SavedValue::Kind::DateTime: return v.value.toDateTime().toString(kDateTimeForm);
+    case SavedValue::Kind::DateTime:
+    case SavedValue::Kind::Time: return ExactTimeText(v.value);
     case SavedValue::Kind::Date: return v.value.toDate().toString(Qt::ISODate);
-    case SavedValue::Kind::Time: return v.value.toTime().toString(kClockForm);
     case SavedValue::Kind::Text:
     case SavedValue::Kind::Decimal: return v.value.toString().isNull() ? QVariant(QStringLiteral("")) : v.value;
     default: return v.value;
@@ -144,9 +147,9 @@ QVariant restored(const Query& q, int col, SavedValue::Kind kind)
     case SavedValue::Kind::Integer: return QVariant(static_cast<qlonglong>(q.integer(col)));
     case SavedValue::Kind::Real: return QVariant(q.real(col));
     case SavedValue::Kind::Blob: return QVariant(q.blob(col));
-    case SavedValue::Kind::DateTime: return QDateTime::fromString(q.text(col), kDateTimeForm);
+    case SavedValue::Kind::DateTime:
+    case SavedValue::Kind::Time: return ExactTimeText(q.text(col));
     case SavedValue::Kind::Date: return QDate::fromString(q.text(col), Qt::ISODate);
-    case SavedValue::Kind::Time: return QTime::fromString(q.text(col), kClockForm);
     default: {
         const QString text = q.text(col);
         return text.isNull() ? QStringLiteral("") : text;
@@ -186,6 +189,8 @@ CorrectionJournal::CorrectionJournal(const QString& file) : file_(file)
         exec("PRAGMA journal_mode = WAL");
         exec("PRAGMA synchronous = FULL");
         for (const char* sql : kSchema) exec(sql);
+        Query phase(db_, file_, "SELECT COUNT(*) FROM pragma_table_info('SavedValue') WHERE name = 'Phase'");
+        if (phase.step() && phase.integer(0) == 0) exec("ALTER TABLE SavedValue ADD COLUMN Phase INTEGER NOT NULL DEFAULT 0");
     } catch (...) {
         sqlite3_close(db_);
         db_ = nullptr;
@@ -225,22 +230,43 @@ qint64 CorrectionJournal::add(const JournalEntry& entry)
             .bind(static_cast<int>(entry.state));
         insert.step();
         const qint64 id = sqlite3_last_insert_rowid(db_);
-        Query value(db_, file_,
-                    "INSERT INTO SavedValue (Correction, RowNo, TableName, ColNo, ColumnName, TypeCode, Kind, Value) "
-                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-        int rowNo = 0;
-        for (const SavedRow& row : entry.rows) {
-            ++rowNo;
-            int colNo = 0;
-            for (const SavedValue& v : row.values) {
-                value.reset();
-                value.bind(id).bind(rowNo).bind(row.table).bind(++colNo).bind(v.column).bind(v.type)
-                    .bind(KindName(v.kind)).bind(stored(v));
-                value.step();
-            }
-        }
+        insertRows(id, entry.rows, 1, kBefore);
+        insertRows(id, entry.after, static_cast<int>(entry.rows.size()) + 1, kAfter);
         exec("COMMIT");
         return id;
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void CorrectionJournal::insertRows(qint64 id, const std::vector<SavedRow>& rows, int firstRowNo, int phase)
+{
+    Query value(db_, file_,
+                "INSERT INTO SavedValue (Correction, RowNo, TableName, ColNo, ColumnName, TypeCode, Kind, Value, Phase) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    int rowNo = firstRowNo;
+    for (const SavedRow& row : rows) {
+        int colNo = 0;
+        for (const SavedValue& v : row.values) {
+            value.reset();
+            value.bind(id).bind(rowNo).bind(row.table).bind(++colNo).bind(v.column).bind(v.type)
+                .bind(KindName(v.kind)).bind(stored(v)).bind(phase);
+            value.step();
+        }
+        ++rowNo;
+    }
+}
+
+void CorrectionJournal::addAfter(qint64 id, const std::vector<SavedRow>& rows)
+{
+    exec("BEGIN IMMEDIATE");
+    try {
+        Query last(db_, file_, "SELECT COALESCE(MAX(RowNo), 0) FROM SavedValue WHERE Correction = ?");
+        last.bind(id);
+        const int next = last.step() ? static_cast<int>(last.integer(0)) + 1 : 1;
+        insertRows(id, rows, next, kAfter);
+        exec("COMMIT");
     } catch (...) {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
@@ -298,21 +324,23 @@ std::vector<JournalEntry> CorrectionJournal::select(const QString& where, const 
     }
     for (JournalEntry& e : entries) {
         Query v(db_, file_,
-                "SELECT RowNo, TableName, ColumnName, TypeCode, Kind, Value FROM SavedValue WHERE Correction = ? "
+                "SELECT RowNo, TableName, ColumnName, TypeCode, Kind, Value, Phase FROM SavedValue WHERE Correction = ? "
                 "ORDER BY RowNo, ColNo");
         v.bind(e.id);
         qint64 rowNo = -1;
+        std::vector<SavedRow>* rows = &e.rows;
         while (v.step()) {
             if (v.integer(0) != rowNo) {
                 rowNo = v.integer(0);
-                e.rows.push_back(SavedRow{v.text(1), {}});
+                rows = v.integer(6) == kAfter ? &e.after : &e.rows;
+                rows->push_back(SavedRow{v.text(1), {}});
             }
             SavedValue value;
             value.column = v.text(2);
             value.type = static_cast<int>(v.integer(3));
             value.kind = KindFromName(v.text(4));
             value.value = restored(v, 5, value.kind);
-            e.rows.back().values.push_back(std::move(value));
+            rows->back().values.push_back(std::move(value));
         }
     }
     return entries;

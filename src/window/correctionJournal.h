@@ -46,6 +46,7 @@ struct JournalEntry {
     qint64 undoOf = 0;                // an undo: the entry it undid
     JournalState state = JournalState::Pending;
     std::vector<SavedRow> rows;       // as they were before the correction
+    std::vector<SavedRow> after;      // as the correction's statements (and the store's triggers) left them
 };
 
 // The journal, open for as long as the object lives. Every failure throws a RunError.
@@ -58,6 +59,8 @@ public:
 
     // Adds entry with its rows, on disk before it returns; its id.
     qint64 add(const JournalEntry& entry);
+    // Adds the rows as the correction left them to the entry id, on disk before it returns.
+    void addAfter(qint64 id, const std::vector<SavedRow>& rows);
     // Sets the state of id and, for a correction done that undid another, marks that one undone.
     // Not synced to disk before it returns: a mark lost to a crash leaves the entry pending, and
     // the history settles it against the store.
@@ -72,6 +75,7 @@ public:
 
 private:
     void exec(const char* sql);
+    void insertRows(qint64 id, const std::vector<SavedRow>& rows, int firstRowNo, int phase);
     std::vector<JournalEntry> select(const QString& where, const QVariantList& values);
 
     sqlite3* db_ = nullptr;

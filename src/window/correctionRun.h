@@ -58,6 +58,12 @@ struct Change {
     QString noRowRefusal;
 };
 
+// Thrown by a change that finds it cannot be made as the store stands: the correction is rolled
+// back and text shown as a refusal, with the exclamation icon, instead of an error box.
+struct Refusal {
+    QString text;
+};
+
 // A test inside the transaction, before anything changes: when it refuses, nothing changes and
 // the refusal is shown with the exclamation icon.
 struct Guard {
@@ -72,14 +78,22 @@ using Capture = std::function<std::vector<SavedRow>(Connection&)>;
 // The rows of table that where (a clause " Where ...") finds.
 Capture RowsOf(const QString& table, const Statement& where);
 
+// Reads rows as a correction left them, inside its transaction after its last change; before holds
+// the rows its captures read before the first change.
+using AfterCapture = std::function<std::vector<SavedRow>(Connection&, const std::vector<SavedRow>& before)>;
+// The rows that captures find (the correction's own keys and new values), read after its changes.
+std::vector<AfterCapture> AfterRows(std::vector<Capture> captures);
+
 // What the journal keeps of a correction besides who, when and where: what it was, what undoing
-// it needs, and the rows it is about to delete or change, read inside the transaction before the
-// first change.
+// it needs, the rows it is about to delete or change, read inside the transaction before the
+// first change, and the rows as its statements and the store's triggers left them, read after the
+// last one (what its undo will compare the store with).
 struct JournalPlan {
     QString command;
     QMap<QString, QString> params;
     std::vector<Capture> captures;
     qint64 undoOf = 0;
+    std::vector<AfterCapture> after;
 };
 
 // What one correction does once its input is known.
@@ -109,8 +123,13 @@ Statement OrderLookUp(const QVariant& day, const QString& pidFragment, const QSt
 std::vector<Capture> BillRows(const QString& billNo);
 // The rows of a table order of the day: the order and its items.
 std::vector<Capture> OrderRows(const QVariant& day, const QString& orderPid);
+// The invoices of before (rows of a deletion) as the deletion left them: found again by their key
+// with the empty bill number.
+AfterCapture DetachedInvoices();
 // The running-number row of a code and business day.
 std::vector<Capture> NumberRow(const QString& code, const QString& noBy);
+// A key read from a fixed-width column, as texts show it: without the blanks that pad it.
+QString Unpadded(const QString& key);
 // Rows of table whose column holds value.
 qint64 CountRows(const QString& table, const QString& column, const QString& value);
 

@@ -57,6 +57,24 @@ const QString kEnterNumber = QStringLiteral("請輸入數字");
 const QString kWriteJournal = QStringLiteral("WriteJournal");
 const QString kMarkJournal = QStringLiteral("MarkJournal");
 
+// The tables a correction reads, tests and changes. A server runs it at read committed: every
+// statement sees what the tills committed before it, so a row a till adds between the journal's
+// read and the statement that deletes it would be deleted unsaved, and a number found free could be
+// taken before the change. Each correction therefore takes these tables' write lock first, as
+// SQLite's BEGIN IMMEDIATE does: the tills' readers go on, their writes wait for the commit (the
+// statements only; the status line's pauses come after it).
+void LockCorrectionTables(Connection& cnt)
+{
+    const QString product = cnt.product();
+    if (product == QLatin1String("PostgreSQL")) {
+        cnt.execute(QStringLiteral("LOCK TABLE OCHECK, ORDERH, ORDERI, INVOICE, xxNo IN SHARE ROW EXCLUSIVE MODE"));
+    } else if (product == QLatin1String("Microsoft SQL Server")) {
+        // An update lock on the whole table, held to the commit: readers go on, writers wait.
+        for (const char* table : {"OCHECK", "ORDERH", "ORDERI", "INVOICE", "xxNo"})
+            cnt.execute(QStringLiteral("SELECT TOP 1 1 FROM %1 WITH (UPDLOCK, TABLOCK, HOLDLOCK)").arg(QLatin1String(table))).close();
+    }
+}
+
 // Ends the transaction of a correction that changes nothing, then shows why.
 void Refuse(Connection& cnt, bool transactional, const QString& refusal)
 {
@@ -97,6 +115,19 @@ public:
         Logged(kWriteJournal, [&] { entry_.id = journal_->add(entry_); });
     }
 
+    // Reads the rows as the correction's statements left them and adds them to its entry (a
+    // failure of the journal is only logged).
+    void writeAfter(Connection& cnt, const JournalPlan& plan)
+    {
+        if (entry_.id == 0 || plan.after.empty()) return;
+        std::vector<SavedRow> after;
+        for (const AfterCapture& capture : plan.after) {
+            std::vector<SavedRow> rows = capture(cnt, entry_.rows);
+            after.insert(after.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+        }
+        Logged(kWriteJournal, [&] { journal_->addAfter(entry_.id, after); });
+    }
+
     // The correction committed: its entry is done, or, when none could be written, the window
     // keeps it as one that cannot be undone.
     void done()
@@ -132,6 +163,39 @@ private:
 Capture RowsOf(const QString& table, const Statement& where)
 {
     return [table, where](Connection& cnt) { return ReadRows(cnt, table, where); };
+}
+
+std::vector<AfterCapture> AfterRows(std::vector<Capture> captures)
+{
+    std::vector<AfterCapture> after;
+    for (Capture& capture : captures)
+        after.push_back([capture = std::move(capture)](Connection& cnt, const std::vector<SavedRow>&) { return capture(cnt); });
+    return after;
+}
+
+AfterCapture DetachedInvoices()
+{
+    return [](Connection& cnt, const std::vector<SavedRow>& before) {
+        const QString table = QStringLiteral("INVOICE");
+        const QStringList keys = KeyColumns(cnt, table);
+        std::vector<SavedRow> after;
+        for (const SavedRow& invoice : before) {
+            if (invoice.table.compare(table, Qt::CaseInsensitive) != 0) continue;
+            QVariantList values;
+            const QString where = QStringLiteral(" WHERE CheckNo = ''")
+                + MatchIdentity(cnt, invoice, keys, {QStringLiteral("CheckNo")}, values);
+            std::vector<SavedRow> rows = ReadRows(cnt, table, where, values);
+            after.insert(after.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+        }
+        return after;
+    };
+}
+
+QString Unpadded(const QString& key)
+{
+    qsizetype end = key.size();
+    while (end > 0 && key.at(end - 1) == QLatin1Char(' ')) --end;
+    return key.left(end);
 }
 
 Guard FreeTest(const Statement& query, const QString& refusal)
@@ -204,6 +268,7 @@ void CorrectionRun(fmBrevix& window, const Correction& correction)
     JournalStep journal(window, correction, cnt);
     if (transactional) cnt.beginTrans();
     try {
+        if (transactional) LockCorrectionTables(cnt);
         for (const Guard& guard : correction.guards)
             if (guard.refuses(cnt)) return Refuse(cnt, transactional, guard.refusal);
         journal.write(cnt, correction.journal);
@@ -222,15 +287,16 @@ void CorrectionRun(fmBrevix& window, const Correction& correction)
             if (transactional) shown << message;
             else DispElaMsg(*window.elaMsg, message);
         }
+        journal.writeAfter(cnt, correction.journal);
         if (auditInside) WriteAPLogBehindSavepoint(ProgramFileName(), correction.action, correction.auditMessage);
         if (transactional) cnt.commitTrans();
+    } catch (const Refusal& refusal) {
+        journal.failed();
+        return Refuse(cnt, transactional, refusal.text);
     } catch (...) {
         // The driver may have ended the transaction already; the first failure is what counts.
-        if (transactional) {
-            Ignored([&] { cnt.rollbackTrans(); });
-            // Whatever the panel showed before, none of this correction happened.
-            Ignored([&] { window.elaMsg->setCaption(QString()); });
-        }
+        // The panel keeps what it showed: none of this correction happened.
+        if (transactional) Ignored([&] { cnt.rollbackTrans(); });
         journal.failed();
         throw;
     }
@@ -291,12 +357,13 @@ void fmBrevix::cmdDelete_Click()
                                   .arg(CountRows(QStringLiteral("ORDERH"), QStringLiteral("CheckNo"), billNo))
                                   .arg(CountRows(QStringLiteral("ORDERI"), QStringLiteral("RefCheckNo"), billNo))
                                   .arg(CountRows(QStringLiteral("INVOICE"), QStringLiteral("CheckNo"), billNo));
-        if (MsgBox(QStringLiteral("刪除帳單號碼:") + billNo + QLatin1Char('\n') + takes, MsgIcon::Question,
+        if (MsgBox(QStringLiteral("刪除帳單號碼:") + Unpadded(billNo) + QLatin1Char('\n') + takes, MsgIcon::Question,
                    MsgButtons::YesNo) != MsgResult::Yes)
             return;
 
         Correction c;
-        c.journal = {journal::kBillDeletion, {{QStringLiteral("bill"), TrimBlanks(billNo)}}, BillRows(billNo), 0};
+        c.journal = {journal::kBillDeletion, {{QStringLiteral("bill"), TrimBlanks(billNo)}}, BillRows(billNo), 0,
+                     {DetachedInvoices()}};
         c.changes = {
             {Statement(QStringLiteral(" Delete From  ORDERH ")).sql(QStringLiteral(" Where CheckNo = ")).text(billNo),
              QStringLiteral("筆點單檔刪除...")},
@@ -308,7 +375,7 @@ void fmBrevix::cmdDelete_Click()
              QStringLiteral("筆帳單刪除...")},
         };
         c.action = QStringLiteral("帳單刪除");
-        c.auditMessage = QStringLiteral("單號:") + billNo;
+        c.auditMessage = QStringLiteral("單號:") + Unpadded(billNo);
         c.reload = [this] { ShowCheck(); };
         CorrectionRun(*this, c);
     });
@@ -335,7 +402,7 @@ void fmBrevix::cmdUpdate_Click()
         c.guards = {FreeTest(BillLookUp(newNo), QStringLiteral("單號重覆"))};
         c.journal = {journal::kBillRenumber,
                      {{QStringLiteral("old"), TrimBlanks(oldNo)}, {QStringLiteral("new"), TrimBlanks(newNo)}},
-                     BillRows(oldNo), 0};
+                     BillRows(oldNo), 0, AfterRows(BillRows(newNo))};
         c.changes = {
             {renumber(Statement(QStringLiteral(" Update ORDERH ")).sql(QStringLiteral(" set CheckNo = ")), whereCheckNo),
              QStringLiteral("筆點單檔修改...")},
@@ -348,7 +415,7 @@ void fmBrevix::cmdUpdate_Click()
              QStringLiteral("筆帳單修改...")},
         };
         c.action = QStringLiteral("帳單修改");
-        c.auditMessage = QStringLiteral("單號:") + oldNo + QStringLiteral("->") + newNo;
+        c.auditMessage = QStringLiteral("單號:") + Unpadded(oldNo) + QStringLiteral("->") + newNo;
         c.reload = [this] { ShowCheck(); };
         CorrectionRun(*this, c);
     });
@@ -371,8 +438,8 @@ void fmBrevix::cmdReset_Click()
         c.guards = {FreeTest(BillLookUp(nextBill), QStringLiteral("下一張序號帳單已存在") + nextBill)};
         c.journal = {journal::kNextBillReset,
                      {{QStringLiteral("code"), kBillNoCode}, {QStringLiteral("noBy"), NoBy(OpDate())},
-                      {QStringLiteral("stored"), digits}},
-                     NumberRow(kBillNoCode, NoBy(OpDate())), 0};
+                      {QStringLiteral("stored"), digits}, {QStringLiteral("prefix"), BillPrefix(billNo)}},
+                     NumberRow(kBillNoCode, NoBy(OpDate())), 0, AfterRows(NumberRow(kBillNoCode, NoBy(OpDate())))};
         c.changes = {
             {Statement(QStringLiteral("Update xxNo set NoNext = ")).number(digits)
                  .sql(QStringLiteral(" Where NoCode = 'CK'"))
@@ -415,13 +482,13 @@ void fmBrevix::cmdUpdateSeqNo_Click()
         c.journal = {journal::kOrderRenumber,
                      {{QStringLiteral("old"), TrimBlanks(oldPid)}, {QStringLiteral("new"), TrimBlanks(newPid)},
                       {QStringLiteral("seq"), serial}},
-                     OrderRows(day, oldPid), 0};
+                     OrderRows(day, oldPid), 0, AfterRows(OrderRows(day, newPid))};
         c.changes = {
             {renumber(QStringLiteral(" Update ORDERH ")), QStringLiteral("筆點單檔修改...")},
             {renumber(QStringLiteral(" UPDate ORDERI ")), QStringLiteral("筆點單明細檔修改...")},
         };
         c.action = QStringLiteral("桌次修改");
-        c.auditMessage = QStringLiteral("桌次:") + oldPid + QStringLiteral("->") + newPid;
+        c.auditMessage = QStringLiteral("桌次:") + Unpadded(oldPid) + QStringLiteral("->") + newPid;
         c.reload = [this] { ShowOrder(); };
         CorrectionRun(*this, c);
     });
@@ -432,10 +499,11 @@ void fmBrevix::cmdResetNextSeqNo_Click()
     CommandScope scope(*this);
     if (!scope.entered()) return;
     Reported(QStringLiteral("fmBrevix_cmdResetNextSeqNo_Click"), [&] {
-        const auto selected = SelectedRow(*fg1, 2, kNoOrder);
+        // The reset reads the row's table (its name, area and number), not its order number.
+        const auto selected = SelectedRow(*fg1, 1, kNoOrder);
         if (!selected) return;
         const int row = selected->first;
-        const QString tblName = fg1->textMatrix(row, 1);
+        const QString tblName = selected->second;
         const QString areaNo = fg1->textMatrix(row, 4);
         const QString tblNo = fg1->textMatrix(row, 5);
         const auto typed = AskNumber(QStringLiteral("請輸入新序號(數字):"));
@@ -449,8 +517,8 @@ void fmBrevix::cmdResetNextSeqNo_Click()
                              QStringLiteral("下一桌次號已存在:") + nextPid)};
         c.journal = {journal::kNextTableReset,
                      {{QStringLiteral("code"), code}, {QStringLiteral("noBy"), NoBy(OpDate())},
-                      {QStringLiteral("stored"), digits}},
-                     NumberRow(code, NoBy(OpDate())), 0};
+                      {QStringLiteral("stored"), digits}, {QStringLiteral("table"), Unpadded(tblName)}},
+                     NumberRow(code, NoBy(OpDate())), 0, AfterRows(NumberRow(code, NoBy(OpDate())))};
         c.changes = {
             {Statement(QStringLiteral("Update xxNo set NoNext = ")).number(digits)
                  .sql(QStringLiteral(" Where NoCode = ")).text(code)

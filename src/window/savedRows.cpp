@@ -13,8 +13,6 @@ namespace brevix {
 
 namespace {
 
-const QString kDateTimeForm = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz");
-
 struct NamedKind {
     SavedValue::Kind kind;
     const char* name;
@@ -28,7 +26,7 @@ const NamedKind kKindNames[] = {
 };
 
 // One value of the current row of rs.
-SavedValue readValue(const Recordset& rs, int i, const QString& column, int type, bool datesAsText, bool decimalAsText)
+SavedValue readValue(const Recordset& rs, int i, const QString& column, int type, bool datesAsText)
 {
     SavedValue v;
     v.column = column;
@@ -42,9 +40,15 @@ SavedValue readValue(const Recordset& rs, int i, const QString& column, int type
         v.value = rs.text(i);
         return v;
     }
-    if (decimalAsText) {
+    // A server's exact decimal, date and time, and time of day keep every digit as text.
+    if (!datesAsText && type == adNumeric) {
         v.kind = SavedValue::Kind::Decimal;
-        v.value = value.toString().trimmed();
+        v.value = rs.exactText(i);
+        return v;
+    }
+    if (id == QMetaType::QDateTime || id == QMetaType::QTime) {
+        v.kind = id == QMetaType::QTime ? SavedValue::Kind::Time : SavedValue::Kind::DateTime;
+        v.value = rs.exactText(i);
         return v;
     }
     switch (id) {
@@ -72,17 +76,9 @@ SavedValue readValue(const Recordset& rs, int i, const QString& column, int type
         v.kind = SavedValue::Kind::Blob;
         v.value = value.toByteArray();
         break;
-    case QMetaType::QDateTime:
-        v.kind = SavedValue::Kind::DateTime;
-        v.value = value.toDateTime();
-        break;
     case QMetaType::QDate:
         v.kind = SavedValue::Kind::Date;
         v.value = value.toDate();
-        break;
-    case QMetaType::QTime:
-        v.kind = SavedValue::Kind::Time;
-        v.value = value.toTime();
         break;
     default:
         v.kind = SavedValue::Kind::Text;
@@ -92,37 +88,29 @@ SavedValue readValue(const Recordset& rs, int i, const QString& column, int type
     return v;
 }
 
-struct Read {
-    QStringList columns;
-    QVector<int> types;
-    std::vector<SavedRow> rows;
-};
-
-// Runs "SELECT <columns> FROM <table>" followed by the caller's clause.
+// Runs "SELECT * FROM <table>" followed by the caller's clause.
 using Select = std::function<Recordset(const QString& head)>;
 
-Read readAll(const QString& table, const Select& select, const QString& head, bool datesAsText,
-             const QVector<bool>& decimalsAsText)
+std::vector<SavedRow> readAll(const QString& table, const Select& select, bool datesAsText)
 {
-    Read out;
-    Recordset rs = select(head);
+    std::vector<SavedRow> rows;
+    Recordset rs = select(QStringLiteral("SELECT * FROM ") + table);
     const int fields = rs.fieldCount();
+    QStringList columns;
+    QVector<int> types;
     for (int i = 0; i < fields; ++i) {
-        out.columns << rs.fieldName(i);
-        out.types << rs.fieldType(i);
+        columns << rs.fieldName(i);
+        types << rs.fieldType(i);
     }
     for (; !rs.eof(); rs.moveNext()) {
         SavedRow row;
         row.table = table;
         row.values.reserve(static_cast<size_t>(fields));
-        for (int i = 0; i < fields; ++i) {
-            const bool decimal = i < decimalsAsText.size() && decimalsAsText[i];
-            row.values.push_back(readValue(rs, i, out.columns[i], out.types[i], datesAsText, decimal));
-        }
-        out.rows.push_back(std::move(row));
+        for (int i = 0; i < fields; ++i) row.values.push_back(readValue(rs, i, columns[i], types[i], datesAsText));
+        rows.push_back(std::move(row));
     }
     rs.close();
-    return out;
+    return rows;
 }
 
 }  // namespace
@@ -151,9 +139,9 @@ QString SavedValue::key() const
     case Kind::Text:
     case Kind::Decimal: text = value.toString(); break;
     case Kind::Blob: text = QString::fromLatin1(value.toByteArray().toHex()); break;
-    case Kind::DateTime: text = value.toDateTime().toString(kDateTimeForm); break;
+    case Kind::DateTime:
+    case Kind::Time: text = ExactTimeText(value); break;
     case Kind::Date: text = value.toDate().toString(Qt::ISODate); break;
-    case Kind::Time: text = value.toTime().toString(QStringLiteral("HH:mm:ss.zzz")); break;
     }
     return KindName(kind) + QLatin1Char(':') + text;
 }
@@ -162,11 +150,13 @@ QVariant SavedValue::bound() const
 {
     switch (kind) {
     case Kind::Null: return QVariant(QMetaType::fromType<QString>());
-    case Kind::Text:
-    case Kind::Decimal: {
+    case Kind::Text: {
         const QString text = value.toString();
         return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
     }
+    case Kind::Decimal: return QVariant::fromValue(TypedText{value.toString(), adNumeric});
+    case Kind::DateTime: return QVariant::fromValue(TypedText{ExactTimeText(value), adDBTimeStamp});
+    case Kind::Time: return QVariant::fromValue(TypedText{ExactTimeText(value), adDBTime});
     default: return value;
     }
 }
@@ -206,29 +196,33 @@ bool StoreKeepsDatesAsText(const Connection& cnt)
     return sqlite;
 }
 
+QString ExactTimeText(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QDateTime: return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    case QMetaType::QTime: return value.toTime().toString(QStringLiteral("HH:mm:ss.zzz"));
+    default: {
+        // "2024-01-02T12:34:56.789" as journals kept it before, or the store's own text.
+        QString text = value.toString();
+        if (text.size() > 10 && text.at(10) == QLatin1Char('T')) text[10] = QLatin1Char(' ');
+        return text;
+    }
+    }
+}
+
+QString QuotedName(const Connection& cnt, const QString& name)
+{
+    const QChar quote = cnt.product() == QLatin1String("MySQL") ? QLatin1Char('`') : QLatin1Char('"');
+    QString quoted = name;
+    quoted.replace(quote, QString(2, quote));
+    return quote + quoted + quote;
+}
+
 namespace {
 
 std::vector<SavedRow> readRows(const Connection& cnt, const QString& table, const Select& select)
 {
-    const bool datesAsText = StoreKeepsDatesAsText(cnt);
-    Read read = readAll(table, select, QStringLiteral("SELECT * FROM ") + table, datesAsText, {});
-    if (datesAsText || !read.types.contains(adNumeric) || read.rows.empty()) return std::move(read.rows);
-
-    // A server hands exact decimals over as floating-point numbers: read them again as their
-    // digits, with their scale.
-    QStringList columns;
-    QVector<bool> asText;
-    for (int i = 0; i < read.columns.size(); ++i) {
-        const bool decimal = read.types[i] == adNumeric;
-        asText << decimal;
-        columns << (decimal ? QStringLiteral("CAST(%1 AS VARCHAR(100)) AS %1").arg(read.columns[i]) : read.columns[i]);
-    }
-    Read again = readAll(table, select,
-                         QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + table,
-                         datesAsText, asText);
-    for (SavedRow& row : again.rows)
-        for (int i = 0; i < static_cast<int>(row.values.size()) && i < read.types.size(); ++i) row.values[i].type = read.types[i];
-    return std::move(again.rows);
+    return readAll(table, select, StoreKeepsDatesAsText(cnt));
 }
 
 }  // namespace
@@ -247,28 +241,82 @@ std::vector<SavedRow> ReadRows(Connection& cnt, const QString& table, const QStr
     return readRows(cnt, table, [&](const QString& head) { return cnt.executePrepared(head + where, values); });
 }
 
-void InsertRow(Connection& cnt, const SavedRow& row)
+namespace {
+
+// What the store says of table's columns that an insert cannot simply write: those it computes
+// itself, and an identity it fills unless told otherwise.
+struct ColumnTraits {
+    QStringList generated;
+    QStringList identities;
+    bool identityAlways = false;   // PostgreSQL's GENERATED ALWAYS AS IDENTITY
+};
+
+ColumnTraits TraitsOf(Connection& cnt, const QString& table)
 {
+    ColumnTraits traits;
+    const QString product = cnt.product();
+    Recordset rs;
+    if (product == QLatin1String("SQLite")) {
+        // Hidden 2 and 3: a generated column, virtual or stored.
+        rs = cnt.executePrepared(QStringLiteral("SELECT name, hidden IN (2, 3), 0, 0 FROM pragma_table_xinfo(?)"), {table});
+    } else if (product == QLatin1String("PostgreSQL")) {
+        rs = cnt.executePrepared(
+            QStringLiteral("SELECT column_name, CASE WHEN is_generated = 'ALWAYS' THEN 1 ELSE 0 END,"
+                           " CASE WHEN is_identity = 'YES' THEN 1 ELSE 0 END,"
+                           " CASE WHEN identity_generation = 'ALWAYS' THEN 1 ELSE 0 END"
+                           " FROM information_schema.columns WHERE LOWER(table_name) = LOWER(?) AND table_schema = current_schema()"),
+            {table});
+    } else if (product == QLatin1String("Microsoft SQL Server")) {
+        rs = cnt.executePrepared(QStringLiteral("SELECT name, CAST(is_computed AS int), CAST(is_identity AS int), 0"
+                                                " FROM sys.columns WHERE object_id = OBJECT_ID(?)"),
+                                 {table});
+    } else {
+        return traits;
+    }
+    for (; !rs.eof(); rs.moveNext()) {
+        if (rs.field(1).toInt() != 0) traits.generated << rs.text(0);
+        if (rs.field(2).toInt() != 0) traits.identities << rs.text(0);
+        if (rs.field(3).toInt() != 0) traits.identityAlways = true;
+    }
+    rs.close();
+    return traits;
+}
+
+}  // namespace
+
+void InsertRow(Connection& cnt, const SavedRow& row, long* affected)
+{
+    const ColumnTraits traits = TraitsOf(cnt, row.table);
     QStringList columns, marks;
     QVariantList values;
+    bool identity = false;
     for (const SavedValue& v : row.values) {
-        columns << v.column;
+        // A generated column is the database's to compute again.
+        if (traits.generated.contains(v.column, Qt::CaseInsensitive)) continue;
+        identity = identity || traits.identities.contains(v.column, Qt::CaseInsensitive);
+        columns << QuotedName(cnt, v.column);
         marks << QStringLiteral("?");
         values << v.bound();
     }
-    cnt.executePrepared(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                            .arg(row.table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                        values);
+    // An identity goes back with its own value where the database lets it.
+    const bool sqlServer = identity && cnt.product() == QLatin1String("Microsoft SQL Server");
+    if (sqlServer) cnt.execute(QStringLiteral("SET IDENTITY_INSERT %1 ON").arg(row.table));
+    cnt.executePrepared(QStringLiteral("INSERT INTO %1 (%2)%3 VALUES (%4)")
+                            .arg(row.table, columns.join(QStringLiteral(", ")),
+                                 identity && traits.identityAlways ? QStringLiteral(" OVERRIDING SYSTEM VALUE") : QString(),
+                                 marks.join(QStringLiteral(", "))),
+                        values, affected);
+    if (sqlServer) cnt.execute(QStringLiteral("SET IDENTITY_INSERT %1 OFF").arg(row.table));
 }
 
-QString MatchRow(const SavedRow& row, const QStringList& except, QVariantList& values)
+QString MatchRow(const Connection& cnt, const SavedRow& row, const QStringList& except, QVariantList& values)
 {
     QString sql;
     for (const SavedValue& v : row.values) {
         if (except.contains(v.column, Qt::CaseInsensitive)) continue;
         switch (v.kind) {
         case SavedValue::Kind::Null:
-            sql += QStringLiteral(" AND %1 IS NULL").arg(v.column);
+            sql += QStringLiteral(" AND %1 IS NULL").arg(QuotedName(cnt, v.column));
             break;
         case SavedValue::Kind::Real:
         case SavedValue::Kind::DateTime:
@@ -276,9 +324,58 @@ QString MatchRow(const SavedRow& row, const QStringList& except, QVariantList& v
         case SavedValue::Kind::Time:
             break;
         default:
-            sql += QStringLiteral(" AND %1 = ?").arg(v.column);
+            sql += QStringLiteral(" AND %1 = ?").arg(QuotedName(cnt, v.column));
             values << v.bound();
             break;
+        }
+    }
+    return sql;
+}
+
+QStringList KeyColumns(Connection& cnt, const QString& table)
+{
+    QStringList keys;
+    Recordset rs;
+    const QString product = cnt.product();
+    if (product == QLatin1String("SQLite")) {
+        rs = cnt.executePrepared(QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk"), {table});
+    } else {
+        // Unquoted names are folded by the server (PostgreSQL to lower case): compare without case,
+        // in the connection's own schema.
+        QString schema;
+        if (product == QLatin1String("PostgreSQL")) schema = QStringLiteral(" AND tc.table_schema = current_schema()");
+        else if (product == QLatin1String("Microsoft SQL Server")) schema = QStringLiteral(" AND tc.table_schema = SCHEMA_NAME()");
+        rs = cnt.executePrepared(
+            QStringLiteral("SELECT kcu.column_name FROM information_schema.table_constraints tc"
+                           " JOIN information_schema.key_column_usage kcu ON kcu.constraint_name = tc.constraint_name"
+                           " AND kcu.table_schema = tc.table_schema AND kcu.table_name = tc.table_name"
+                           " WHERE tc.constraint_type = 'PRIMARY KEY' AND LOWER(tc.table_name) = LOWER(?)")
+                + schema + QStringLiteral(" ORDER BY kcu.ordinal_position"),
+            {table});
+    }
+    for (; rs.isOpen() && !rs.eof(); rs.moveNext()) keys << rs.text(0);
+    if (rs.isOpen()) rs.close();
+    return keys;
+}
+
+QString MatchIdentity(const Connection& cnt, const SavedRow& row, const QStringList& keys, const QStringList& except,
+                      QVariantList& values)
+{
+    if (keys.isEmpty()) return MatchRow(cnt, row, except, values);
+    QString sql;
+    for (const QString& key : keys) {
+        if (except.contains(key, Qt::CaseInsensitive)) continue;
+        const SavedValue* v = row.find(key);
+        if (!v) return MatchRow(cnt, row, except, values);
+    }
+    for (const QString& key : keys) {
+        if (except.contains(key, Qt::CaseInsensitive)) continue;
+        const SavedValue* v = row.find(key);
+        if (v->kind == SavedValue::Kind::Null) {
+            sql += QStringLiteral(" AND %1 IS NULL").arg(QuotedName(cnt, v->column));
+        } else {
+            sql += QStringLiteral(" AND %1 = ?").arg(QuotedName(cnt, v->column));
+            values << v->bound();
         }
     }
     return sql;

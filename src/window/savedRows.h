@@ -1,8 +1,9 @@
 #pragma once
 // Rows of the store as a correction saves them before it changes them: every column with its type
 // and its value exactly as the store keeps it, so that writing a row back gives the same row. On
-// SQLite a value keeps its storage class, and a date column its text; on a server a date keeps its
-// type (to the millisecond) and an exact decimal its digits and scale.
+// SQLite a value keeps its storage class, and a date column its text; on a server a date and time
+// or a time of day keeps its type and its whole fraction, and an exact decimal its digits and
+// scale (as text the database reads back as its type).
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -19,7 +20,9 @@ struct SavedValue {
     QString column;
     int type = 0;                // the store's field type code
     Kind kind = Kind::Null;
-    QVariant value;              // qlonglong, double, QString, QByteArray, QDateTime, QDate or QTime
+    // qlonglong, double, QString, QByteArray or QDate; a decimal, date and time or time of day
+    // as its exact text ("1.50", "2024-01-02 12:34:56.789123", "12:34:56.5").
+    QVariant value;
 
     // The value as text that tells equal values from different ones (for comparing rows).
     QString key() const;
@@ -46,13 +49,29 @@ std::vector<SavedRow> ReadRows(Connection& cnt, const QString& table, const Stat
 // The same with a clause of "?" placeholders and the values bound to them as they are.
 std::vector<SavedRow> ReadRows(Connection& cnt, const QString& table, const QString& where, const QVariantList& values);
 
-// Writes row back into its table.
-void InsertRow(Connection& cnt, const SavedRow& row);
+// Writes row back into its table, leaving the columns the database generates to it and giving an
+// identity column its value where the database allows it; affected receives the rows inserted.
+void InsertRow(Connection& cnt, const SavedRow& row, long* affected = nullptr);
 
 // " AND col = ?" for every column of row except those in except (NULL values as "IS NULL"), with
-// the values that bind to the placeholders appended to values. Columns of floating-point values
-// and of dates are left out: a server may keep them finer than they were read.
-QString MatchRow(const SavedRow& row, const QStringList& except, QVariantList& values);
+// the values that bind to the placeholders appended to values, column names quoted for cnt's
+// database. Columns of floating-point values and of dates are left out: they are no way to find a
+// row.
+QString MatchRow(const Connection& cnt, const SavedRow& row, const QStringList& except, QVariantList& values);
+
+// The columns of table's primary key, in key order, as the store's catalogue names them; empty
+// when the table has none.
+QStringList KeyColumns(Connection& cnt, const QString& table);
+
+// " AND col = ?" for the columns that identify row: its key columns when keys is not empty, else
+// MatchRow's columns. Columns in except are left out (the caller matches them itself).
+QString MatchIdentity(const Connection& cnt, const SavedRow& row, const QStringList& keys, const QStringList& except,
+                      QVariantList& values);
+
+// A column name quoted for cnt's database ("Group" stays a name, not a keyword).
+QString QuotedName(const Connection& cnt, const QString& name);
+// A date and time or a time of day kept as a saved value, as text with its whole fraction.
+QString ExactTimeText(const QVariant& value);
 
 // True when both hold the same rows, in any order.
 bool SameRows(std::vector<SavedRow> a, std::vector<SavedRow> b);

@@ -2,8 +2,11 @@
 // of its own (one transaction, an audit row "復原" with "復原:" and the original message,
 // "復原完成" in the status line, the list reloaded). Each command has its undo, a table of what
 // differs run on the same course as the commands (CorrectionRun), checked again against the store
-// at that moment: what the correction left must still be there, and what it freed must still be
-// free. A refusal shows "無法復原:" and the reason, and changes nothing.
+// at that moment: what the correction left (the rows as its statements and the store's triggers
+// left them, which the journal read back inside its transaction) must still be there, and every
+// number it would take back must be free, by the test the forward command makes. Each of its
+// statements must change the rows it expects; a refusal shows "無法復原:" and the reason, and
+// changes nothing.
 //
 // The history also settles the journal's entries left pending (the program died, or a correction
 // failed before it could mark its entry): an entry is kept when the store shows the correction
@@ -49,6 +52,67 @@ std::vector<SavedRow> SavedOf(const JournalEntry& entry, const QString& table)
     return rows;
 }
 
+// The rows the correction left in table: those the journal read after its statements, or, for an
+// entry written before the journal kept them, the rows it saved before with set applied.
+std::vector<SavedRow> LeftOf(const JournalEntry& e, const QString& table, const std::map<QString, QString>& set);
+
+// Refuses when a bill's number is held in any of the four tables that carry it.
+Guard BillNumberFree(const QString& bill)
+{
+    return {[bill](Connection& cnt) {
+                for (const auto& [table, column] : kBillColumns) {
+                    const Statement query = Statement(QStringLiteral("Select COUNT(*) From %1 Where %2 = ")
+                                                          .arg(QLatin1String(table), QLatin1String(column)))
+                                                .text(bill);
+                    Recordset rs = cnt.execute(query);
+                    const bool taken = !rs.eof() && rs.field(0).toLongLong() > 0;
+                    rs.close();
+                    if (taken) return true;
+                }
+                return false;
+            },
+            kBillTaken};
+}
+
+// Refuses when any order of rows (OrderDate, OrderPID) is held by an order or an item now.
+Guard OrderNumbersFree(const std::vector<SavedRow>& rows)
+{
+    QList<QVariantList> keys;
+    for (const SavedRow& row : rows) {
+        const SavedValue* date = row.find(QStringLiteral("OrderDate"));
+        const SavedValue* pid = row.find(QStringLiteral("OrderPID"));
+        // A fixed-width column pads the number; a server compares a bound text with its blanks.
+        if (date && pid) keys << QVariantList{date->bound(), Unpadded(pid->bound().toString())};
+    }
+    return {[keys](Connection& cnt) {
+                for (const QVariantList& key : keys) {
+                    for (const char* table : {"ORDERH", "ORDERI"}) {
+                        Recordset rs = cnt.executePrepared(
+                            QStringLiteral("SELECT COUNT(*) FROM %1 WHERE OrderDate = ? AND RTRIM(OrderPID) = ?").arg(QLatin1String(table)),
+                            key);
+                        const bool taken = !rs.eof() && rs.field(0).toLongLong() > 0;
+                        rs.close();
+                        if (taken) return true;
+                    }
+                }
+                return false;
+            },
+            kOrderTaken};
+}
+
+// A change that runs sql with values and must touch exactly rows rows; any other count refuses the
+// whole undo as one that found the store changed.
+Change CountedChange(const QString& sql, const QVariantList& values, long rows)
+{
+    return Change(
+        [sql, values, rows](Connection& cnt) {
+            long affected = 0;
+            cnt.executePrepared(sql, values, &affected);
+            return affected == rows ? std::max(affected, 1L) : 0L;
+        },
+        kChanged);
+}
+
 // A number as the store keeps it in a column of that kind.
 QVariant NumberOfKind(SavedValue::Kind kind, const QString& digits)
 {
@@ -92,6 +156,17 @@ void TrimTrailing(std::vector<SavedRow>& rows, const std::map<QString, QString>&
     }
 }
 
+std::vector<SavedRow> LeftOf(const JournalEntry& e, const QString& table, const std::map<QString, QString>& set)
+{
+    if (!e.after.empty()) {
+        std::vector<SavedRow> rows;
+        for (const SavedRow& row : e.after)
+            if (row.table.compare(table, Qt::CaseInsensitive) == 0) rows.push_back(row);
+        return rows;
+    }
+    return AfterCorrection(SavedOf(e, table), set);
+}
+
 // Refuses when the rows that captures find now are not those the correction left.
 Guard StillAsLeft(std::vector<Capture> captures, std::vector<SavedRow> expected, std::map<QString, QString> set)
 {
@@ -129,34 +204,61 @@ std::optional<QString> RunningNumber(const QString& code, const QString& noBy)
 
 // ---- one undo per command ----------------------------------------------------------------------
 
-// The deleted bill, its orders and its items go back as they were; the invoices it detached get
-// its number back, those whose number is still empty.
+// The deleted bill, its orders and its items go back as they were, as long as neither the bill's
+// number nor any of its order numbers is held again; the invoices it detached get its number back,
+// each found by its key with the empty number it was left with (one that lost it refuses).
 void UndoBillDeletion(fmBrevix& window, const JournalEntry& e, Correction& c)
 {
     const QString bill = e.params.value(QStringLiteral("bill"));
-    c.guards = {FreeTest(BillLookUp(bill), kBillTaken)};
+    c.guards = {BillNumberFree(bill), OrderNumbersFree(SavedOf(e, QStringLiteral("ORDERH")))};
     for (const QString& table : {QStringLiteral("OCHECK"), QStringLiteral("ORDERH"), QStringLiteral("ORDERI")}) {
         for (const SavedRow& row : SavedOf(e, table))
-            c.changes.emplace_back([row](Connection& cnt) {
-                InsertRow(cnt, row);
-                return 1L;
-            });
+            c.changes.emplace_back(
+                [row](Connection& cnt) {
+                    long affected = 0;
+                    try {
+                        InsertRow(cnt, row, &affected);
+                    } catch (const RunError& e) {
+                        // The store no longer takes the row as it was (a constraint, a column
+                        // changed since): the undo is refused with the store's reason.
+                        throw Refusal{kRefused + e.description()};
+                    }
+                    return affected;
+                },
+                kChanged);
     }
-    for (const SavedRow& invoice : SavedOf(e, QStringLiteral("INVOICE"))) {
-        const SavedValue* number = invoice.find(QStringLiteral("CheckNo"));
+    const std::vector<SavedRow> before = SavedOf(e, QStringLiteral("INVOICE"));
+    const std::vector<SavedRow> left = e.after.empty() ? before : LeftOf(e, QStringLiteral("INVOICE"), {});
+    if (left.size() != before.size()) {
+        // The journal did not find every detached invoice again after the deletion.
+        c.guards.push_back({[](Connection&) { return true; }, kChanged});
+        return;
+    }
+    for (size_t i = 0; i < left.size(); ++i) {
+        const SavedValue* number = before[i].find(QStringLiteral("CheckNo"));
         if (!number) continue;
-        QVariantList match;
-        const QString where = QStringLiteral(" WHERE CheckNo = ''") + MatchRow(invoice, {QStringLiteral("CheckNo")}, match);
-        c.journal.captures.push_back([where, match](Connection& cnt) {
-            return ReadRows(cnt, QStringLiteral("INVOICE"), where, match);
-        });
+        const SavedRow invoice = left[i];
         const QVariant value = number->bound();
-        c.changes.emplace_back([where, match, value](Connection& cnt) {
-            long affected = 0;
-            cnt.executePrepared(QStringLiteral("UPDATE INVOICE SET CheckNo = ?") + where, QVariantList{value} + match,
-                                &affected);
-            return affected;
+        // Matched by the invoice's key where the table has one, else by what the deletion left.
+        const auto where = [invoice](Connection& cnt, QVariantList& match) {
+            return QStringLiteral(" WHERE CheckNo = ''")
+                + MatchIdentity(cnt, invoice, KeyColumns(cnt, QStringLiteral("INVOICE")), {QStringLiteral("CheckNo")}, match);
+        };
+        c.journal.captures.push_back([where](Connection& cnt) {
+            QVariantList match;
+            const QString clause = where(cnt, match);
+            return ReadRows(cnt, QStringLiteral("INVOICE"), clause, match);
         });
+        c.changes.emplace_back(
+            [where, value](Connection& cnt) {
+                QVariantList match;
+                const QString clause = where(cnt, match);
+                long affected = 0;
+                cnt.executePrepared(QStringLiteral("UPDATE INVOICE SET CheckNo = ?") + clause, QVariantList{value} + match,
+                                    &affected);
+                return affected == 1 ? affected : 0L;
+            },
+            kChanged);
     }
     c.reload = [&window] { window.ShowCheck(); };
 }
@@ -167,18 +269,19 @@ void UndoBillRenumber(fmBrevix& window, const JournalEntry& e, Correction& c)
     const QString oldNo = e.params.value(QStringLiteral("old"));
     const QString newNo = e.params.value(QStringLiteral("new"));
     std::vector<SavedRow> left;
+    std::vector<long> counts;
     for (const auto& [table, column] : kBillColumns) {
-        std::vector<SavedRow> rows =
-            AfterCorrection(SavedOf(e, QLatin1String(table)), {{QLatin1String(column), newNo}});
+        std::vector<SavedRow> rows = LeftOf(e, QLatin1String(table), {{QLatin1String(column), newNo}});
+        counts.push_back(static_cast<long>(rows.size()));
         left.insert(left.end(), rows.begin(), rows.end());
     }
-    c.guards = {FreeTest(BillLookUp(oldNo), kBillTaken),
+    c.guards = {BillNumberFree(oldNo),
                 StillAsLeft(BillRows(newNo), left, {{QStringLiteral("CheckNo"), newNo}, {QStringLiteral("RefCheckNo"), newNo}})};
     c.journal.captures = BillRows(newNo);
+    size_t i = 0;
     for (const auto& [table, column] : kBillColumns) {
-        const QString set = QStringLiteral(" Update %1 set %2 = ").arg(QLatin1String(table), QLatin1String(column));
-        const QString where = QStringLiteral(" Where %1 = ").arg(QLatin1String(column));
-        c.changes.emplace_back(Statement(set).text(oldNo).sql(where).text(newNo), QString());
+        const QString sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(QLatin1String(table), QLatin1String(column));
+        c.changes.push_back(CountedChange(sql, {oldNo, newNo}, counts[i++]));
     }
     c.reload = [&window] { window.ShowCheck(); };
 }
@@ -199,6 +302,22 @@ void UndoNumberReset(fmBrevix& window, const JournalEntry& e, Correction& c, boo
                      return !now || NumericDigits(*now) != stored;
                  },
                  kChanged}};
+    // The number it puts back must be free, by the reset's own test. An entry written before the
+    // journal kept what that test needs cannot be checked, and is refused.
+    const QString restored = before->kind == SavedValue::Kind::Null ? QString() : TrimBlanks(before->value.toString());
+    if (AllDigits(restored)) {
+        const QString digits = NumericDigits(restored);
+        const QString prefix = e.params.value(QStringLiteral("prefix"));
+        const QString tblName = e.params.value(QStringLiteral("table"));
+        if (bills && e.params.contains(QStringLiteral("prefix")))
+            c.guards.push_back(FreeTest(BillLookUp(BillNumber(prefix, BillSerialDigits(digits))), kBillTaken));
+        else if (!bills && e.params.contains(QStringLiteral("table")))
+            c.guards.push_back(FreeTest(OrderLookUp(e.opDate.isValid() ? QVariant(QDateTime(e.opDate, QTime(0, 0))) : QVariant(),
+                                                    QStringLiteral("   AND OrderPID  = "), OrderNumber(tblName, digits)),
+                                        kOrderTaken));
+        else
+            c.guards.push_back({[](Connection&) { return true; }, kChanged});
+    }
     const QVariant value = before->bound();
     const QVariant now = NumberOfKind(before->kind, stored);
     c.changes.emplace_back(
@@ -221,9 +340,10 @@ void UndoOrderRenumber(fmBrevix& window, const JournalEntry& e, Correction& c)
     const QString seq = e.params.value(QStringLiteral("seq"));
     const QVariant day = e.opDate.isValid() ? QVariant(QDateTime(e.opDate, QTime(0, 0))) : QVariant();
     std::vector<SavedRow> left;
+    std::map<QString, long> counts;
     for (const QString& table : {QStringLiteral("ORDERH"), QStringLiteral("ORDERI")}) {
-        std::vector<SavedRow> rows =
-            AfterCorrection(SavedOf(e, table), {{QStringLiteral("OrderPID"), newPid}, {QStringLiteral("TblSeq"), seq}});
+        std::vector<SavedRow> rows = LeftOf(e, table, {{QStringLiteral("OrderPID"), newPid}, {QStringLiteral("TblSeq"), seq}});
+        counts[table] = static_cast<long>(rows.size());
         left.insert(left.end(), rows.begin(), rows.end());
     }
     c.guards = {FreeTest(OrderLookUp(day, QStringLiteral("   AND OrderPID = "), oldPid), kOrderTaken),
@@ -241,17 +361,15 @@ void UndoOrderRenumber(fmBrevix& window, const JournalEntry& e, Correction& c)
             const SavedValue* serial = rows.front().find(QStringLiteral("TblSeq"));
             const QVariant serialValue = serial ? serial->bound() : QVariant(QMetaType::fromType<QString>());
             if (bySerial.size() == 1 && serial && serial->kind == SavedValue::Kind::Integer) {
-                c.changes.emplace_back(Statement(QStringLiteral(" Update %1 set OrderPID = ").arg(table)).text(oldPid)
-                                           .sql(QStringLiteral(" , TblSeq = ")).number(serial->value.toLongLong())
-                                           .sql(QStringLiteral(" Where OrderDate = ")).date(day)
-                                           .sql(QStringLiteral("   AND OrderPID = ")).text(newPid),
-                                       QString());
+                c.changes.push_back(CountedChange(
+                    QStringLiteral("UPDATE %1 SET OrderPID = ?, TblSeq = ? WHERE OrderDate = ? AND OrderPID = ?").arg(table),
+                    {oldPid, serial->value.toLongLong(), day, newPid}, counts[table]));
                 continue;
             }
             for (const SavedRow& row : rows) {
                 QVariantList match;
                 QString where = QStringLiteral(" WHERE OrderPID = ?")
-                    + MatchRow(row, {QStringLiteral("OrderPID"), QStringLiteral("TblSeq")}, match);
+                    + MatchRow(StoreConnection(), row, {QStringLiteral("OrderPID"), QStringLiteral("TblSeq")}, match);
                 // A server's date is left out of the match above; the order's day is not.
                 const SavedValue* date = row.find(QStringLiteral("OrderDate"));
                 if (date && (date->kind == SavedValue::Kind::DateTime || date->kind == SavedValue::Kind::Date)) {

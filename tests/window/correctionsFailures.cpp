@@ -1,5 +1,5 @@
 // A failure at any statement of a correction leaves the store exactly as it was: one report under
-// the command's name, no audit row, no reload, and nothing in the status line (its counts are shown
+// the command's name, no audit row, no reload, and the status line as it was (its counts are shown
 // only after a commit). A failed audit insert leaves the correction made.
 #include "correctionsFixture.h"
 
@@ -107,7 +107,7 @@ TEST_P(FailureInjected, LeavesEveryTableAsItWas)
     EXPECT_TRUE(report.text.contains(QStringLiteral("injected"))) << report.text.toStdString();
     EXPECT_EQ(report.icon, MsgIcon::Exclamation);
     EXPECT_EQ(store.recorder().messages, QStringList{});
-    EXPECT_EQ(w().elaMsg->caption(), QString());
+    EXPECT_EQ(w().elaMsg->caption(), QStringLiteral("an earlier message")) << "the panel stays as it was";
     EXPECT_EQ(grid.textMatrix(1, sentinelCol), QStringLiteral("<not reloaded>"));
     EXPECT_EQ(w().txtNoNext->text(), nextBill);
     EXPECT_TRUE(store.errorLog().contains(f.routine));
@@ -169,6 +169,7 @@ TEST_P(CommitFailure, LeavesNeitherTheCorrectionNorItsRow)
     FlexGrid& grid = c.orders ? *store.window().fg1 : *store.window().fgList;
     if (c.orders) store.showOrders();
     grid.setTextMatrix(1, c.orders ? 6 : 2, QStringLiteral("<not reloaded>"));
+    const QString shown = store.window().elaMsg->caption();
 
     store.run(c, /*reportExpected=*/true);
 
@@ -179,7 +180,7 @@ TEST_P(CommitFailure, LeavesNeitherTheCorrectionNorItsRow)
     EXPECT_TRUE(report.text.contains(c.routine)) << report.text.toStdString();
     EXPECT_EQ(report.icon, MsgIcon::Exclamation);
     EXPECT_EQ(store.recorder().messages, QStringList{});
-    EXPECT_EQ(store.window().elaMsg->caption(), QString());
+    EXPECT_EQ(store.window().elaMsg->caption(), shown) << "the panel stays as it was";
     EXPECT_EQ(grid.textMatrix(1, c.orders ? 6 : 2), QStringLiteral("<not reloaded>"));
     EXPECT_EQ(store.errorRecords(), 1);
     EXPECT_FALSE(store.errorLog().contains(QStringLiteral("WriteAPLog")));

@@ -424,6 +424,8 @@ void StoreWindow::injectCommitFailure()
                         "DEFERRED FOR EACH ROW EXECUTE FUNCTION fail_at_commit()"));
 }
 
+QString StoreWindow::odbcString() const { return store_ ? store_->odbcString() : QString(); }
+
 QString StoreWindow::takeWriteLockAtOnce()
 {
     if (backend_ == Backend::SQLite) {

@@ -153,6 +153,9 @@ public:
     // BEGIN IMMEDIATE with a busy time-out of 0; PostgreSQL: the correction tables locked NOWAIT)
     // and lets it go at once. Empty when it was taken, else why not.
     QString takeWriteLockAtOnce();
+    // The ODBC connection string of the PostgreSQL store, for connections of the test's own; empty
+    // on SQLite.
+    QString odbcString() const;
 
     // Selects the case's row (showing the order page first for an order command, unless it is in
     // front), scripts its answers (and OK for a report box when one is expected) and runs the

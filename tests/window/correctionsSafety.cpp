@@ -42,7 +42,6 @@ std::vector<EmptyKey> EmptyKeys()
         {"Update", &fmBrevix::cmdUpdate_Click, false},
         {"Reset", &fmBrevix::cmdReset_Click, false},
         {"UpdateSeqNo", &fmBrevix::cmdUpdateSeqNo_Click, true},
-        {"ResetNextSeqNo", &fmBrevix::cmdResetNextSeqNo_Click, true},
     };
     for (const auto& c : commands) {
         cases.push_back({std::string(c.name) + "_Empty", c.command, c.orders, QString()});
@@ -113,6 +112,47 @@ INSTANTIATE_TEST_SUITE_P(Corrections, EmptyKeyRefused,
                          ::testing::Combine(::testing::Values(Backend::SQLite, Backend::PostgreSQL),
                                             ::testing::ValuesIn(EmptyKeys())),
                          BackendCaseName<EmptyKey>);
+
+// The table's next-number reset reads the row's table name, area and table number, never its
+// order number: an order whose number is empty or blank resets its table's number as any other.
+class TableResetOfAnOrderWithoutNumber : public ::testing::TestWithParam<std::tuple<Backend, const char*>> {};
+
+TEST_P(TableResetOfAnOrderWithoutNumber, ResetsItsTable)
+{
+    const Backend backend = std::get<0>(GetParam());
+    const QString key = QLatin1String(std::get<1>(GetParam()));
+    if (backend == Backend::PostgreSQL) BREVIX_REQUIRE_PG();
+    StoreWindow store;
+    ASSERT_TRUE(store.open(backend));
+    // The row builders trim their values: a blank number is written through a marker.
+    store.exec(InsertOrder(key.isEmpty() ? key : QStringLiteral("BLANK"), 0, QStringLiteral("Y"), QStringLiteral("01"),
+                           QStringLiteral("02"), QStringLiteral("A240102950"), kDay, 960));
+    store.exec(QStringLiteral("UPDATE ORDERH SET OrderPID = '   ' WHERE OrderPID = 'BLANK'"));
+    store.exec(InsertNumber(QStringLiteral("0102"), kDay, 7));
+    StoreDump expected = store.dump();
+    ChangeRows(expected, QStringLiteral("xxNo"), Where(QStringLiteral("NoCode"), QStringLiteral("0102"), QStringLiteral("NoBy"), QStringLiteral("20240102")),
+               {{QStringLiteral("NoNext"), QStringLiteral("30")}});
+    AddAudit(expected, {QStringLiteral("mgr"), QStringLiteral("WS01"), QStringLiteral("brevix"), QStringLiteral("CK號修改"),
+                        QStringLiteral("下一張桌次序號改為->30"), true});
+    store.showOrders();
+    ASSERT_TRUE(StoreWindow::selectRow(*store.window().fg1, 2, key));
+    ASSERT_EQ(store.window().fg1->textMatrix(store.window().fg1->row(), 1), QStringLiteral("Y"));
+    store.script().answerInput(QStringLiteral("30"));
+
+    store.window().cmdResetNextSeqNo_Click();
+
+    EXPECT_EQ(store.script().boxTexts(), QStringList{});
+    EXPECT_EQ(store.recorder().messages, QStringList{QStringLiteral("修改完成")});
+    EXPECT_TRUE(SameStore(expected, store.dump()));
+    EXPECT_EQ(store.errorLog(), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Corrections, TableResetOfAnOrderWithoutNumber,
+                         ::testing::Combine(::testing::Values(Backend::SQLite, Backend::PostgreSQL), ::testing::Values("", "   ")),
+                         [](const ::testing::TestParamInfo<std::tuple<Backend, const char*>>& info) {
+                             return BackendName(std::get<0>(info.param))
+                                 + (std::string(std::get<1>(info.param)).empty() ? "_Empty" : "_Blank");
+                         });
 
 // ---------------------------------------------------------------------------------------------
 // A fixed-width table name: on PostgreSQL, TblName as char(10) comes back padded with blanks.

@@ -139,6 +139,140 @@ INSTANTIATE_TEST_SUITE_P(Journal, UndoTest,
                          BackendCaseName<CorrectionCase>);
 
 // ---------------------------------------------------------------------------------------------
+// Columns a trigger maintains, as POS schemas keep them: a row version and a last-modified time on
+// every table a correction changes. The journal compares with the rows as the correction's
+// statements and the triggers left them, and the undo's own statements leave those columns to
+// their triggers: every undo goes through, and the store is what it was apart from them. On
+// PostgreSQL the tables also carry a GENERATED ALWAYS identity and a timestamp(6) default, and the
+// bill and order numbers are char(12).
+
+const QStringList& ChangedTables()
+{
+    static const QStringList tables = {QStringLiteral("OCHECK"), QStringLiteral("ORDERH"), QStringLiteral("ORDERI"),
+                                       QStringLiteral("INVOICE"), QStringLiteral("xxNo")};
+    return tables;
+}
+
+void KeepByTrigger(StoreWindow& store)
+{
+    const bool sqlite = store.backend() == Backend::SQLite;
+    if (!sqlite)
+        store.exec(QStringLiteral("CREATE FUNCTION kept() RETURNS trigger LANGUAGE plpgsql AS "
+                                  "'BEGIN NEW.rowver := OLD.rowver + 1; NEW.modifiedat := clock_timestamp(); RETURN NEW; END'"));
+    for (const QString& table : ChangedTables()) {
+        if (sqlite) {
+            store.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN RowVer INTEGER NOT NULL DEFAULT 0").arg(table));
+            store.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN ModifiedAt TEXT").arg(table));
+            store.exec(QStringLiteral("CREATE TRIGGER kept_%1 AFTER UPDATE ON %1 BEGIN UPDATE %1 SET RowVer = OLD.RowVer + 1, "
+                                      "ModifiedAt = strftime('%Y-%m-%d %H:%M:%f', 'now') WHERE rowid = NEW.rowid; END")
+                           .arg(table));
+        } else {
+            store.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN RowVer integer NOT NULL DEFAULT 0, "
+                                      "ADD COLUMN ModifiedAt timestamp(6) DEFAULT clock_timestamp()").arg(table));
+            store.exec(QStringLiteral("CREATE TRIGGER kept_%1 BEFORE UPDATE ON %1 FOR EACH ROW EXECUTE FUNCTION kept()").arg(table));
+        }
+    }
+}
+
+// Rows whose version the triggers moved; then the columns and triggers go.
+int DropTriggerColumns(StoreWindow& store)
+{
+    const bool sqlite = store.backend() == Backend::SQLite;
+    int bumped = 0;
+    for (const QString& table : ChangedTables()) {
+        bumped += store.count(Statement(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE RowVer > 0").arg(table)));
+        store.exec(sqlite ? QStringLiteral("DROP TRIGGER kept_%1").arg(table) : QStringLiteral("DROP TRIGGER kept_%1 ON %1").arg(table));
+        for (const char* column : {"RowVer", "ModifiedAt"})
+            store.exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table, QLatin1String(column)));
+    }
+    return bumped;
+}
+
+class UndoUnderTriggers : public UndoTest {};
+
+TEST_P(UndoUnderTriggers, GoesThroughAndLeavesTheirColumnsToThem)
+{
+    CorrectionCase c = test();
+    if (backend() == Backend::PostgreSQL) {
+        for (const QString& table : ChangedTables())
+            store.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN RowId integer GENERATED ALWAYS AS IDENTITY, "
+                                      "ADD COLUMN CreatedAt timestamp(6) DEFAULT clock_timestamp()").arg(table));
+        const char* keys[][2] = {{"OCHECK", "CheckNo"}, {"ORDERH", "CheckNo"}, {"ORDERH", "OrderPID"},
+                                 {"ORDERI", "RefCheckNo"}, {"ORDERI", "OrderPID"}, {"INVOICE", "CheckNo"}};
+        for (const auto& [table, column] : keys)
+            store.exec(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE char(12)").arg(QLatin1String(table), QLatin1String(column)));
+        w().ShowCheck();
+        c.row = c.row.leftJustified(12);
+    }
+    StoreDump expected = store.dump();
+    AddAudit(expected, Audit(c.action, c.auditMessage));
+    AddAudit(expected, Audit(QStringLiteral("復原"), QStringLiteral("復原:") + c.auditMessage));
+    KeepByTrigger(store);
+    store.run(c);
+    ASSERT_EQ(store.errorLog(), QString());
+    frmHistory& h = history();
+    store.forgetPrompts();
+
+    undo(h);
+
+    EXPECT_EQ(store.script().boxTexts(), QStringList{QStringLiteral("確定要復原這筆修改嗎?\n") + c.auditMessage});
+    EXPECT_EQ(store.recorder().messages, QStringList{QStringLiteral("復原完成")});
+    EXPECT_EQ(HistoryRows(h).value(1), HistoryRow(c, QStringLiteral("已復原")));
+    EXPECT_GT(DropTriggerColumns(store), 0) << "the triggers kept their columns";
+    EXPECT_TRUE(SameStore(expected, store.dump()));
+    EXPECT_EQ(store.errorLog(), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Journal, UndoUnderTriggers,
+                         ::testing::Combine(::testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                                            ::testing::ValuesIn(FiveCorrections())),
+                         BackendCaseName<CorrectionCase>);
+
+// ---------------------------------------------------------------------------------------------
+// Fixed-width keys: on PostgreSQL, bill and order numbers as char(12) come back padded with blanks.
+// Boxes, audit messages and the history show them without the padding; the statements still find
+// the stored rows, and the undo returns every table to what it was.
+
+class FixedWidthKeys : public ::testing::TestWithParam<CorrectionCase> {};
+
+TEST_P(FixedWidthKeys, AppearWithoutTheirPaddingAndComeBack)
+{
+    BREVIX_REQUIRE_PG();
+    StoreWindow store;
+    ASSERT_TRUE(store.open(Backend::PostgreSQL));
+    const char* keys[][2] = {{"OCHECK", "CheckNo"}, {"ORDERH", "CheckNo"}, {"ORDERH", "OrderPID"}, {"ORDERI", "RefCheckNo"},
+                             {"ORDERI", "OrderPID"}, {"INVOICE", "CheckNo"}};
+    for (const auto& [table, column] : keys)
+        store.exec(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE char(12)").arg(QLatin1String(table), QLatin1String(column)));
+    store.window().ShowCheck();
+    CorrectionCase c = GetParam();
+    c.row = c.row.leftJustified(12);
+    StoreDump expected = store.dump();
+    AddAudit(expected, Audit(c.action, c.auditMessage));
+    AddAudit(expected, Audit(QStringLiteral("復原"), QStringLiteral("復原:") + c.auditMessage));
+
+    store.run(c);
+
+    if (c.asksYes) {
+        EXPECT_EQ(store.script().boxTexts(), QStringList{QStringLiteral("刪除帳單號碼:A240102960\n點單 1 筆、明細 2 筆、發票 1 張")});
+    }
+    EXPECT_EQ(store.audit().back().logMsg, c.auditMessage);
+    store.window().mnuHistory_Click();
+    frmHistory& h = *store.window().frmHist;
+    EXPECT_EQ(HistoryRows(h), QList<QStringList>{HistoryRow(c)});
+    h.fgHistory->select(1, 1);
+    store.forgetPrompts();
+    store.script().answerBox(MsgResult::Yes);
+    h.cmdUndo->click();
+    EXPECT_EQ(store.script().boxTexts(), QStringList{QStringLiteral("確定要復原這筆修改嗎?\n") + c.auditMessage});
+    EXPECT_TRUE(SameStore(expected, store.dump()));
+    EXPECT_EQ(store.errorLog(), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(PostgreSQL, FixedWidthKeys, ::testing::ValuesIn(FiveCorrections()),
+                         [](const ::testing::TestParamInfo<CorrectionCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------------------------
 // Refusals: the store moved on since the correction; the undo changes nothing and says why.
 
 struct UndoRefusal {
@@ -180,6 +314,44 @@ const std::vector<UndoRefusal>& UndoRefusals()
         {"TableNumberIssuedSince", "ResetNextOrder",
          [](StoreWindow& s) { s.exec(QStringLiteral("UPDATE xxNo SET NoNext = 21 WHERE NoCode = '0312' AND NoBy = '20240102'")); },
          changed},
+        // The deleted bill's order number S-1 given to another bill's order (a renumber onto the
+        // number the deletion freed): two orders S-1 would share the day.
+        {"DeletedBillsOrderNumberTakenAgain", "DeleteBill",
+         [](StoreWindow& s) {
+             s.exec(InsertOrder(QStringLiteral("S-1"), 1, QStringLiteral("S"), QStringLiteral("01"), QStringLiteral("40"),
+                                QStringLiteral("A240102950"), kDay, 990));
+         },
+         orderTaken},
+        {"DeletedBillsOrderNumberHeldByAnItem", "DeleteBill",
+         [](StoreWindow& s) { s.exec(InsertItem(QStringLiteral("A240102950"), QStringLiteral("S-1"), 1, 1, kDay)); }, orderTaken},
+        // The bill's number written since by a till into an item or an invoice of another bill.
+        {"DeletedBillNumberHeldByAnItem", "DeleteBill",
+         [](StoreWindow& s) { s.exec(InsertItem(QStringLiteral("A240102960"), QStringLiteral("T-5"), 5, 3, kDay)); }, taken},
+        {"DeletedBillNumberHeldByAnInvoice", "DeleteBill",
+         [](StoreWindow& s) { s.exec(InsertInvoice(QStringLiteral("ZN00000002"), QStringLiteral("A240102960"), kDay)); }, taken},
+        {"DeletedBillNumberHeldByAnOrder", "DeleteBill",
+         [](StoreWindow& s) {
+             s.exec(InsertOrder(QStringLiteral("T-30"), 30, QStringLiteral("T"), QStringLiteral("03"), QStringLiteral("12"),
+                                QStringLiteral("A240102960"), kDay, 990));
+         },
+         taken},
+        // The invoice the deletion detached was given to another bill since: the undo cannot give it
+        // back, so it gives back nothing.
+        {"DetachedInvoiceAttachedElsewhere", "DeleteBill",
+         [](StoreWindow& s) { s.exec(QStringLiteral("UPDATE INVOICE SET CheckNo = 'A240102950' WHERE InvNo = 'ZZ0000903'")); },
+         changed},
+        {"OldBillNumberHeldByAnItem", "ChangeBill",
+         [](StoreWindow& s) { s.exec(InsertItem(QStringLiteral("A240102960"), QStringLiteral("T-5"), 5, 3, kDay)); }, taken},
+        // A reset set back onto a serial taken since: bill ...006 renumbered into being, or table T's
+        // order T-40, exactly what the resets themselves refuse.
+        {"RestoredNextBillNumberTaken", "ResetNextBill",
+         [](StoreWindow& s) { s.exec(InsertBill(QStringLiteral("A240102006"), kDay, 990)); }, taken},
+        {"RestoredNextTableNumberTaken", "ResetNextOrder",
+         [](StoreWindow& s) {
+             s.exec(InsertOrder(QStringLiteral("T-40"), 40, QStringLiteral("T"), QStringLiteral("03"), QStringLiteral("12"),
+                                QStringLiteral("A240102970"), kDay, 990));
+         },
+         orderTaken},
     };
     return cases;
 }
@@ -386,6 +558,81 @@ TEST_P(JournalTest, RowsComeBackExactly)
     EXPECT_TRUE(SameStore(expected, store.dump()));
     EXPECT_EQ(store.column(Statement(exact)), before);
     EXPECT_EQ(store.errorLog(), QString());
+}
+
+// Every column type comes back exact, and the columns a store computes are left to it: a
+// timestamp's microseconds and a time's fraction, a decimal's scale, a column named with a keyword
+// ("Group", which the journal's own reads must quote too), a generated column, and on PostgreSQL a
+// GENERATED ALWAYS identity, which goes back with its value.
+TEST_P(JournalTest, EveryColumnTypeComesBack)
+{
+    const bool sqlite = GetParam() == Backend::SQLite;
+    const QStringList columns = sqlite
+        ? QStringList{QStringLiteral("\"Group\" VARCHAR(10)"), QStringLiteral("Twice INTEGER GENERATED ALWAYS AS (Qty * 2) VIRTUAL"),
+                      QStringLiteral("ServedAt DATETIME"), QStringLiteral("PrepTime TIME"), QStringLiteral("Discount NUMERIC(12,4)")}
+        : QStringList{QStringLiteral("\"Group\" varchar(10)"), QStringLiteral("Twice integer GENERATED ALWAYS AS (Qty * 2) STORED"),
+                      QStringLiteral("ServedAt timestamp(6)"), QStringLiteral("PrepTime time(6)"),
+                      QStringLiteral("Discount numeric(12,4)"), QStringLiteral("LineId integer GENERATED ALWAYS AS IDENTITY")};
+    for (const QString& column : columns) store.exec(QStringLiteral("ALTER TABLE ORDERI ADD COLUMN ") + column);
+    store.exec(QStringLiteral("UPDATE ORDERI SET \"Group\" = 'g1', ServedAt = '2024-01-02 12:34:56.789123', "
+                              "PrepTime = '00:12:34.567891', Discount = 1.2345 WHERE RefCheckNo = 'A240102960' AND ItemSeq = 1"));
+    store.exec(QStringLiteral("UPDATE ORDERI SET ServedAt = '2024-01-02 23:59:59.000001' WHERE RefCheckNo = 'A240102960' AND ItemSeq = 2"));
+    const QString exact = sqlite
+        ? QStringLiteral("SELECT ItemSeq || '|' || quote(\"Group\") || '|' || Twice || '|' || quote(ServedAt) || '|' || "
+                         "quote(PrepTime) || '|' || quote(Discount) FROM ORDERI WHERE RefCheckNo = 'A240102960' ORDER BY ItemSeq")
+        : QStringLiteral("SELECT ItemSeq || '|' || COALESCE(\"Group\", 'null') || '|' || Twice || '|' || ServedAt::text || '|' || "
+                         "COALESCE(PrepTime::text, 'null') || '|' || COALESCE(Discount::text, 'null') || '|' || LineId "
+                         "FROM ORDERI WHERE RefCheckNo = 'A240102960' ORDER BY ItemSeq");
+    const QStringList before = store.column(Statement(exact));
+    ASSERT_EQ(before.size(), 2);
+    EXPECT_TRUE(before.first().contains(QStringLiteral("56.789123"))) << before.first().toStdString();
+    StoreDump expected = store.dump();
+    const CorrectionCase& c = Case("DeleteBill");
+    AddAudit(expected, Audit(c.action, c.auditMessage));
+    AddAudit(expected, Audit(QStringLiteral("復原"), QStringLiteral("復原:") + c.auditMessage));
+
+    store.run(c);
+    EXPECT_EQ(store.errorLog(), QString()) << "the journal reads the table";
+    frmHistory& h = history();
+    EXPECT_EQ(HistoryRows(h), QList<QStringList>{HistoryRow(c)});
+    h.fgHistory->select(1, 1);
+    store.forgetPrompts();
+    store.script().answerBox(MsgResult::Yes);
+    h.cmdUndo->click();
+
+    EXPECT_EQ(store.script().boxTexts().size(), 1) << store.script().boxTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(store.recorder().messages, QStringList{QStringLiteral("復原完成")});
+    EXPECT_TRUE(SameStore(expected, store.dump()));
+    EXPECT_EQ(store.column(Statement(exact)), before);
+    EXPECT_EQ(store.errorLog(), QString());
+}
+
+// A row the store no longer takes as it was (here a rule set up since, that refuses every new
+// item) refuses the undo with the store's reason, never an error box; nothing changes, and the
+// deletion is still offered.
+TEST_P(JournalTest, ARowTheStoreNoLongerTakesRefusesTheUndo)
+{
+    const CorrectionCase& c = Case("DeleteBill");
+    store.run(c);
+    store.injectFailure(QStringLiteral("ORDERI"), QStringLiteral("INSERT"));
+    const StoreDump before = store.dump();
+    frmHistory& h = history();
+    h.fgHistory->select(1, 1);
+    store.forgetPrompts();
+    store.script().answerBox(MsgResult::Yes).answerBox(MsgResult::OK);
+
+    h.cmdUndo->click();
+
+    ASSERT_EQ(store.script().boxes.size(), 2u) << store.script().boxTexts().join(QLatin1Char('|')).toStdString();
+    const BoxRecord& refusal = store.script().boxes.back();
+    EXPECT_TRUE(refusal.text.startsWith(QStringLiteral("無法復原:"))) << refusal.text.toStdString();
+    EXPECT_TRUE(refusal.text.contains(QStringLiteral("injected"))) << refusal.text.toStdString();
+    EXPECT_EQ(refusal.icon, MsgIcon::Exclamation);
+    EXPECT_TRUE(SameStore(before, store.dump()));
+    EXPECT_EQ(store.errorLog(), QString());
+    EXPECT_EQ(HistoryRows(h), QList<QStringList>{HistoryRow(c)});
+    h.fgHistory->select(1, 1);
+    EXPECT_TRUE(h.cmdUndo->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(Journal, JournalTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
