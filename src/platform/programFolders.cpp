@@ -49,18 +49,28 @@ ProgramFolders ChooseProgramFolders(const QString& folderOption, const QString& 
         const QString program = ProgramFileName();
         const QString user = JoinPath(JoinPath(xdgFolder("XDG_CONFIG_HOME", QStringLiteral(".config")), program),
                                       settingsName());
-        const QString system = JoinPath(QStringLiteral(BREVIX_SYSCONFDIR "/") + program, settingsName());
+        const QString system = SystemSettingsFile();
         folders.installed = true;
         folders.settingsFile = QFileInfo(user).isFile() ? user : system;
         folders.dataFolder = folderOf(folders.settingsFile);
         folders.stateFolder = JoinPath(xdgFolder("XDG_STATE_HOME", QStringLiteral(".local/state")), program);
-        folders.catalogue = JoinPath(QStringLiteral(BREVIX_DATADIR "/") + program, QStringLiteral("KVMSG.MDB"));
+        folders.catalogue = InstalledCatalogue();
     }
     if (!configOption.isEmpty()) {
         folders.settingsFile = QDir::toNativeSeparators(QFileInfo(configOption).absoluteFilePath());
         folders.dataFolder = folderOf(folders.settingsFile);
     }
     return folders;
+}
+
+QString SystemSettingsFile()
+{
+    return JoinPath(JoinPath(QStringLiteral(BREVIX_SYSCONFDIR), ProgramFileName()), settingsName());
+}
+
+QString InstalledCatalogue()
+{
+    return JoinPath(JoinPath(QStringLiteral(BREVIX_DATADIR), ProgramFileName()), QStringLiteral("KVMSG.MDB"));
 }
 
 ProgramFolders CurrentProgramFolders()

@@ -30,6 +30,11 @@ ProgramFolders PortableFolders(const QString& folder);
 // its folder). Reads the environment (XDG_CONFIG_HOME, XDG_STATE_HOME, HOME).
 ProgramFolders ChooseProgramFolders(const QString& folderOption = QString(), const QString& configOption = QString());
 
+// The settings file of every user of the system, and the message catalogue installed with the
+// program (both under the installation's folders: /etc/brevix and /usr/share/brevix for a package).
+QString SystemSettingsFile();
+QString InstalledCatalogue();
+
 // The folders in force; before any are set, a portable run in the program folder.
 ProgramFolders CurrentProgramFolders();
 // Sets the folders in force; returns those it replaces (an empty value puts the default back).
