@@ -1,47 +1,39 @@
 #pragma once
-// The wait cursor over the whole application for as long as a scope lives (a list that loads, a
-// correction that runs). Nothing to do without a graphical application. Message and input boxes
-// shown meanwhile get the normal pointer (QtPrompts).
+// Override cursors over the whole application for as long as a scope lives: the wait cursor while
+// a list loads or a correction runs, and the normal pointer over it for a box that asks the user
+// something meanwhile (QtPrompts). Nothing to do without a graphical application.
 #include <QCursor>
 #include <QGuiApplication>
 
 namespace brevix {
 
-class WaitCursor {
+class CursorScope {
 public:
-    WaitCursor() : shown_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
+    // With overWaitOnly, the shape is set only when another override cursor is set already.
+    CursorScope(Qt::CursorShape shape, bool overWaitOnly)
+        : shown_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr
+                 && (!overWaitOnly || QGuiApplication::overrideCursor()))
     {
-        if (shown_) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        if (shown_) QGuiApplication::setOverrideCursor(shape);
     }
     // An error report drops every override cursor; restoring one that is gone does nothing.
-    ~WaitCursor()
+    ~CursorScope()
     {
         if (shown_) QGuiApplication::restoreOverrideCursor();
     }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
+    CursorScope(const CursorScope&) = delete;
+    CursorScope& operator=(const CursorScope&) = delete;
 
 private:
     bool shown_;
 };
 
-// The normal pointer for as long as a scope lives, over a wait cursor that may be set (a box that
-// asks the user something in the middle of a correction).
-class NormalCursor {
-public:
-    NormalCursor() : shown_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) && QGuiApplication::overrideCursor())
-    {
-        if (shown_) QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
-    }
-    ~NormalCursor()
-    {
-        if (shown_) QGuiApplication::restoreOverrideCursor();
-    }
-    NormalCursor(const NormalCursor&) = delete;
-    NormalCursor& operator=(const NormalCursor&) = delete;
+struct WaitCursor : CursorScope {
+    WaitCursor() : CursorScope(Qt::WaitCursor, false) {}
+};
 
-private:
-    bool shown_;
+struct NormalCursor : CursorScope {
+    NormalCursor() : CursorScope(Qt::ArrowCursor, true) {}
 };
 
 }  // namespace brevix

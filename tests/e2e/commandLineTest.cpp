@@ -43,20 +43,10 @@ TEST_P(CommandLine, AnswersWithoutADisplayAndWritesNothing)
     ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
     settings.close();
 
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    process.setProcessEnvironment(env);
-    process.start(program, a.arguments);
-    ASSERT_TRUE(process.waitForFinished(kWaitMs));
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), a.exitCode);
-    const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
-    EXPECT_TRUE(a.out.isEmpty() ? out.isEmpty() : out.contains(a.out)) << out.toStdString();
-    EXPECT_TRUE(a.err.isEmpty() ? err.isEmpty() : err.contains(a.err)) << err.toStdString();
+    const Outcome run = RunWithoutDisplay(program, a.arguments);
+    EXPECT_EQ(run.exitCode, a.exitCode);
+    EXPECT_TRUE(a.out.isEmpty() ? run.out.isEmpty() : run.out.contains(a.out)) << run.out.toStdString();
+    EXPECT_TRUE(a.err.isEmpty() ? run.err.isEmpty() : run.err.contains(a.err)) << run.err.toStdString();
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList({QStringLiteral("brevix"), QStringLiteral("brevix.ini")}));
 }

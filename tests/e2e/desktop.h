@@ -22,6 +22,16 @@ inline const QString kBoxTitle = QStringLiteral("^Mendora$");
 // How long a wait polls before it gives up: long enough for a loaded machine, never a measure.
 inline constexpr int kWaitMs = 30000;
 
+// What a program run to its end without a display printed and returned (exitCode -1 when it did
+// not end normally).
+struct Outcome {
+    int exitCode = -1;
+    QString out, err;
+};
+// Runs program with arguments to its end with no display at all (no DISPLAY, WAYLAND_DISPLAY or
+// QT_QPA_PLATFORM in its environment).
+Outcome RunWithoutDisplay(const QString& program, const QStringList& arguments);
+
 // Polls condition until it holds or timeoutMs passed; true when it held.
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = kWaitMs);
 

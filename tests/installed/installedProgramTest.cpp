@@ -39,40 +39,17 @@ const QString kSecret = QStringLiteral("not-for-others");
 
 QString InstalledProgram() { return qEnvironmentVariable("BREVIX_INSTALLED_PROGRAM"); }
 
-struct Outcome {
-    int exitCode = -1;
-    QString out, err;
-};
-
-// Runs the program to its end with the environment given and no display.
-Outcome RunWithoutDisplay(const QStringList& arguments)
-{
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    process.setProcessEnvironment(env);
-    process.start(InstalledProgram(), arguments);
-    Outcome run;
-    if (!process.waitForFinished(kWaitMs) || process.exitStatus() != QProcess::NormalExit) return run;
-    run.exitCode = process.exitCode();
-    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    run.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return run;
-}
-
 TEST(InstalledProgram, CommandLineAnswersWithoutADisplay)
 {
     ASSERT_FALSE(InstalledProgram().isEmpty()) << "BREVIX_INSTALLED_PROGRAM is not set (scripts/test.sh sets it)";
-    const Outcome version = RunWithoutDisplay({QStringLiteral("--version")});
+    const Outcome version = RunWithoutDisplay(InstalledProgram(), {QStringLiteral("--version")});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, QStringLiteral("brevix " BREVIX_PROJECT_VERSION "\n"));
-    const Outcome help = RunWithoutDisplay({QStringLiteral("--help")});
+    const Outcome help = RunWithoutDisplay(InstalledProgram(), {QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
     for (const char* option : {"--folder", "--config", "--help", "--version"})
         EXPECT_TRUE(help.out.contains(QLatin1String(option))) << option;
-    const Outcome unknown = RunWithoutDisplay({QStringLiteral("--frobnicate")});
+    const Outcome unknown = RunWithoutDisplay(InstalledProgram(), {QStringLiteral("--frobnicate")});
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_TRUE(unknown.err.contains(QStringLiteral("unknown option --frobnicate"))) << unknown.err.toStdString();
     EXPECT_TRUE(unknown.out.isEmpty());
