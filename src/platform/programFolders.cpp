@@ -103,7 +103,21 @@ bool ReadableByOthers(const QString& file)
 {
     struct stat info {};
     if (::stat(QFile::encodeName(file).constData(), &info) != 0) return false;
-    return (info.st_mode & (S_IRGRP | S_IROTH)) != 0;
+    bool byOthers = (info.st_mode & S_IROTH) != 0;
+    bool byGroup = (info.st_mode & S_IRGRP) != 0;
+    // Others reach the file only through folders they may pass: a private folder (a home folder
+    // of mode 0700, say) keeps them out whatever the file's own bits.
+    QString folder = QFileInfo(file).absolutePath();
+    while (byOthers || byGroup) {
+        struct stat folderInfo {};
+        if (::stat(QFile::encodeName(folder).constData(), &folderInfo) != 0) return false;
+        byOthers = byOthers && (folderInfo.st_mode & S_IXOTH);
+        byGroup = byGroup && (folderInfo.st_mode & (S_IXGRP | S_IXOTH));
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent == folder) break;
+        folder = parent;
+    }
+    return byOthers || byGroup;
 }
 
 }  // namespace brevix

@@ -47,7 +47,8 @@ QString StateFolder();   // CurrentProgramFolders().stateFolder
 // True when the folder exists afterwards.
 bool MakePrivateFolder(const QString& folder);
 
-// True when a user other than the file's owner may read the file.
+// True when a user other than the file's owner may read the file: its group or other read bit is
+// set and every folder on its path lets that user through.
 bool ReadableByOthers(const QString& file);
 
 }  // namespace brevix

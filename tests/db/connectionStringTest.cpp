@@ -368,6 +368,9 @@ namespace {
 TEST(ConnectionString, APasswordInAFileOthersCanReadIsWarnedOfMasked)
 {
     test::TempProgramFolder folder;
+    // A folder others may pass, so that the file's own bits decide.
+    ASSERT_TRUE(QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                         | QFileDevice::ExeOwner | QFileDevice::ExeOther));
     gErrFile = folder.file(QStringLiteral("brevix.ERR"));
     const QString settings = folder.file(QStringLiteral("brevix.ini"));
     folder.writeFile(QStringLiteral("brevix.ini"), "[PARAM]\r\n");

@@ -118,6 +118,9 @@ TEST(InstalledProgram, WorksADeletionFromTheUsersSettingsAndWritesIntoTheUsersSt
 
     QTemporaryDir user;
     ASSERT_TRUE(user.isValid());
+    // Open to others, like a home folder of mode 0755: the settings' own bits decide who reads them.
+    ASSERT_TRUE(QFile::setPermissions(user.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                       | QFile::ReadOther | QFile::ExeOther));
     const QString config = user.filePath(QStringLiteral("config"));
     const QString settingsFolder = user.filePath(QStringLiteral("config/brevix"));
     const QString state = user.filePath(QStringLiteral("state"));

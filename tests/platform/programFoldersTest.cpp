@@ -181,9 +181,10 @@ TEST(PrivateFolder, EveryFolderItCreatesIsTheUsersAloneAndAnExistingOneStaysAsIt
     EXPECT_FALSE(MakePrivateFolder(base.filePath(QStringLiteral("file/brevix"))));
 }
 
-TEST(ReadableByOthers, GroupOrOtherReadBits)
+TEST(ReadableByOthers, GroupOrOtherReadBitsAndFoldersThatLetThemThrough)
 {
     QTemporaryDir base;
+    ASSERT_EQ(::chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
     const QString file = base.filePath(QStringLiteral("brevix.ini"));
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -195,6 +196,16 @@ TEST(ReadableByOthers, GroupOrOtherReadBits)
     for (const auto& c : cases) {
         ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), c.mode), 0);
         EXPECT_EQ(ReadableByOthers(file), c.readable) << std::oct << c.mode;
+    }
+    // A folder on the way that keeps others out.
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+    const struct {
+        mode_t folderMode;
+        bool readable;
+    } folders[] = {{0700, false}, {0750, true}, {0701, true}, {0744, false}, {0755, true}};
+    for (const auto& f : folders) {
+        ASSERT_EQ(::chmod(QFile::encodeName(base.path()).constData(), f.folderMode), 0);
+        EXPECT_EQ(ReadableByOthers(file), f.readable) << "folder " << std::oct << f.folderMode;
     }
     EXPECT_FALSE(ReadableByOthers(base.filePath(QStringLiteral("missing.ini"))));
 }
