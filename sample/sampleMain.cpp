@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <cstdio>
 #include <exception>
 
@@ -48,8 +49,21 @@ int main(int argc, char** argv)
     const QCommandLineOption odbcOpt(QStringLiteral("odbc"), QStringLiteral("Put the store in this PostgreSQL database (ODBC connection string) instead of SQLite; its sample tables are replaced."), QStringLiteral("connection"));
     const QCommandLineOption storeOpt(QStringLiteral("store-file"), QStringLiteral("SQLite file name in the folder (default: store.db)."), QStringLiteral("name"), QStringLiteral("store.db"));
     const QCommandLineOption catalogueOpt(QStringLiteral("catalogue"), QStringLiteral("Message catalogue file name (default: KVMSG.MDB)."), QStringLiteral("name"), QStringLiteral("KVMSG.MDB"));
-    parser.addOptions({folderOpt, dateOpt, billsOpt, historyOpt, neighbourOpt, seedOpt, odbcOpt, storeOpt, catalogueOpt});
+    const QCommandLineOption catalogueOnlyOpt(QStringLiteral("catalogue-only"), QStringLiteral("Write only the message catalogue, to this file (the one the package installs)."), QStringLiteral("file"));
+    parser.addOptions({folderOpt, dateOpt, billsOpt, historyOpt, neighbourOpt, seedOpt, odbcOpt, storeOpt, catalogueOpt, catalogueOnlyOpt});
     parser.process(app);
+
+    if (parser.isSet(catalogueOnlyOpt)) {
+        const QString path = parser.value(catalogueOnlyOpt);
+        // The catalogue is written afresh, not added to.
+        QFile::remove(path);
+        try {
+            writeCatalogue(path);
+        } catch (const std::exception& e) {
+            return fail(QString::fromLocal8Bit(e.what()));
+        }
+        return 0;
+    }
 
     FolderSpec spec;
     spec.folder = QDir(parser.value(folderOpt)).absolutePath();

@@ -4,10 +4,13 @@
 set -euo pipefail
 
 # clang, its sanitizer runtimes and llvm (whose llvm-symbolizer puts file and line into the
-# sanitizer reports) build the sanitizer and fuzz tree.
+# sanitizer reports) build the sanitizer and fuzz tree. Qt's translations and SVG plugins are what
+# the program loads at run time (Qt's own texts in Chinese, its icon); lintian, desktop-file-utils
+# and appstream check the Debian package (scripts/package.sh).
 packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-odbc libgl-dev
+  qt6-translations-l10n libqt6svg6 qt6-qpa-plugins
   libsqlite3-dev sqlite3
   unixodbc unixodbc-dev odbc-postgresql tdsodbc odbc-mdbtools
   postgresql
@@ -15,6 +18,7 @@ packages=(
   clang libclang-rt-dev llvm
   xvfb xauth xdotool x11-utils x11-apps imagemagick
   fonts-arphic-uming fonts-dejavu-core
+  lintian desktop-file-utils appstream dpkg-dev
 )
 
 missing=()

@@ -3,10 +3,13 @@
 # cluster on loopback (reached through unixODBC and psqlODBC) and a virtual display (Xvfb) for the
 # end-to-end tests. Both are stopped at the end, also on failure. In this order:
 #   1. the plain build (gcc), every test case in a process of its own (CTest);
-#   2. the sanitizer build (clang, AddressSanitizer and UndefinedBehaviorSanitizer, leak detection
+#   2. the Debian package (scripts/package.sh), checked by lintian, desktop-file-validate and
+#      appstreamcli, installed with apt, its /usr/bin/brevix worked in the virtual display from a
+#      user's own settings (tests/installed), and purged again;
+#   3. the sanitizer build (clang, AddressSanitizer and UndefinedBehaviorSanitizer, leak detection
 #      on, every library instrumented for the fuzzer too), every test program once with all of its
 #      cases in one process, in shuffled order; any sanitizer report fails the run;
-#   3. each fuzz target of that build replays its seed corpus, then tries a fixed number of new
+#   4. each fuzz target of that build replays its seed corpus, then tries a fixed number of new
 #      inputs from a fixed seed (scripts/fuzz.sh searches open-ended).
 # The verdict is the same on every run of the same commit: the shuffled order comes from a seed
 # derived from the commit (BREVIX_SHUFFLE_SEED sets another), the fuzzer's from BREVIX_FUZZ_SEED,
@@ -57,7 +60,16 @@ cmake --build "$build" -j "$jobs"
 work=$(mktemp -d /tmp/brevix-test.XXXXXX)
 chmod 755 "$work"
 source "$here/scripts/services.sh"
-trap stop_services EXIT
+# The package this run installed is purged again, also on failure.
+installed_package=
+purge_package() {
+  if [ -n "$installed_package" ]; then
+    echo "== purging the package brevix"
+    apt-get purge -y -qq -o DPkg::Lock::Timeout=600 brevix >/dev/null || true
+    installed_package=
+  fi
+}
+trap 'purge_package; stop_services' EXIT
 start_postgres "$work"
 start_xvfb "$work"
 
@@ -73,6 +85,35 @@ no_skips() {
 step "tests, each case in its own process"
 (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 300) | tee "$work/ctest.log"
 no_skips "$work/ctest.log"
+
+# No licence has been chosen yet, so the AppStream metadata names none for itself: that one error
+# (metadata-license-missing) is expected; any other error or warning fails.
+validate_metainfo() {
+  local out status=0
+  out=$(appstreamcli validate --no-net "$1" 2>&1) || status=$?
+  echo "$out"
+  [ "$status" -eq 0 ] && return 0
+  if grep -E '^[EW]: ' <<<"$out" | grep -qv ': metadata-license-missing$'; then return 1; fi
+  grep -q 'metadata-license-missing' <<<"$out"
+}
+
+step "Debian package: build, lintian, validators"
+deb=$(BREVIX_JOBS="$jobs" bash scripts/package.sh | tail -n 1)
+echo "$deb"
+lintian --fail-on error "$deb"
+rm -rf "$work/deb"
+dpkg-deb -x "$deb" "$work/deb"
+desktop-file-validate "$work"/deb/usr/share/applications/*.desktop
+validate_metainfo "$(echo "$work"/deb/usr/share/metainfo/*.metainfo.xml)"
+
+step "the installed program: apt-get install, /usr/bin/brevix in the virtual display, purge"
+cmake --build "$build" -j "$jobs" --target check_installed
+installed_package=brevix
+DEBIAN_FRONTEND=noninteractive apt-get install --reinstall -y -qq -o DPkg::Lock::Timeout=600 "$deb" >/dev/null
+BREVIX_INSTALLED_PROGRAM=/usr/bin/brevix QT_QPA_PLATFORM=xcb DISPLAY="$BREVIX_TEST_DISPLAY" \
+  "$build/tests/installed/check_installed" 2>&1 | tee "$work/installed.log"
+no_skips "$work/installed.log"
+purge_package
 
 step "sanitizer build ($asan)"
 CC=clang CXX=clang++ configure "$asan" -DBREVIX_FUZZ=ON

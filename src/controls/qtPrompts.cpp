@@ -1,5 +1,7 @@
 #include "controls/qtPrompts.h"
 
+#include "controls/waitCursor.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -46,6 +48,7 @@ QString displayText(QString text)
 
 MsgResult QtPrompts::messageBox(const QString& text, const QString& caption, MsgIcon icon, MsgButtons buttons)
 {
+    const NormalCursor pointer;
     QMessageBox box(qtIcon(icon), caption, displayText(text), qtButtons(buttons), QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     // The first button is the default one, as on the system's own boxes.
@@ -71,6 +74,7 @@ MsgResult QtPrompts::messageBox(const QString& text, const QString& caption, Msg
 
 QString QtPrompts::inputBox(const QString& prompt, const QString& title, const QString& defaultText, bool masked)
 {
+    const NormalCursor pointer;
     QInputDialog dialog(QApplication::activeWindow());
     dialog.setInputMode(QInputDialog::TextInput);
     // A box without a title of its own carries the application's title, as the message boxes do.

@@ -157,7 +157,8 @@ frmFgDate::frmFgDate(QWidget* parent)
     setModal(true);
     setSizeGripEnabled(false);
     setFixedSize(twipsToPixels(7050), twipsToPixels(5145));
-    setColours(this, palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    // Black on the blue face, whatever the desktop theme's text colour.
+    setColours(this, QColor(Qt::black), QColor(0, 0, 255));
     const QPoint screenOrigin =
         QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry().topLeft() : QPoint();
     move(screenOrigin + QPoint(twipsToPixels(3075), twipsToPixels(2370)));

@@ -3,6 +3,8 @@
 #include "db/dataAccess.h"
 #include "db/providers.h"
 #include "platform/codePage.h"
+#include "platform/errorLog.h"
+#include "platform/programFolders.h"
 #include "platform/programInfo.h"
 
 #include <QDir>
@@ -64,7 +66,7 @@ QString odbcValue(const QString& value)
 QString resolveFile(const QString& name)
 {
     if (QDir::isAbsolutePath(name)) return QDir::cleanPath(name);
-    return QDir::cleanPath(JoinPath(ProgramFolder(), name));
+    return QDir::cleanPath(JoinPath(DataFolder(), name));
 }
 
 [[noreturn]] void fail(long number, const QString& text) { throw RunError(number, text); }
@@ -139,7 +141,9 @@ ConnectionString readFileDsn(const QString& file, const QString& provider)
 // current folder.
 ConnectionString withFileDsn(const ConnectionString& odbc, const QString& provider)
 {
-    ConnectionString merged = readFileDsn(resolveFile(odbc.value(QStringLiteral("FILEDSN"))), provider);
+    const QString file = resolveFile(odbc.value(QStringLiteral("FILEDSN")));
+    ConnectionString merged = readFileDsn(file, provider);
+    WarnOfReadablePassword(QStringLiteral("FILEDSN"), file, merged.toOdbc());
     for (const auto& p : odbc.pairs())
         if (p.key.compare(QLatin1String("FILEDSN"), Qt::CaseInsensitive) != 0) merged.set(p.key, p.value);
     return merged;
@@ -370,6 +374,17 @@ QString MaskPasswords(const QString& text)
     QString out = text;
     out.replace(re, QStringLiteral("\\1\\2***"));
     return out;
+}
+
+void WarnOfReadablePassword(const QString& routine, const QString& file, const QString& connectionString)
+{
+    const ConnectionString cs(connectionString);
+    if (!cs.has(QStringLiteral("Password")) && !cs.has(QStringLiteral("Pwd"))) return;
+    if (!ReadableByOthers(file)) return;
+    LogRunError(routine, RunError(kErrReadablePassword,
+                                  QStringLiteral("A password lies in a file other users can read: ") + file
+                                      + QStringLiteral(" (") + MaskPasswords(connectionString)
+                                      + QStringLiteral("). Make the file readable by its owner alone.")));
 }
 
 DriverTarget MapConnectionString(const QString& connectionString)

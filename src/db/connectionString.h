@@ -50,6 +50,11 @@ private:
 // that may reach a log or a box.
 QString MaskPasswords(const QString& text);
 
+// When file, which gave connectionString, can be read by other users and the string carries a
+// password, writes a warning to the error log under routine, with the passwords masked. The
+// program goes on: the warning tells the administrator to make the file private.
+void WarnOfReadablePassword(const QString& routine, const QString& file, const QString& connectionString);
+
 // Where a connection string leads: the Qt driver and what it is opened with.
 struct DriverTarget {
     QString provider;        // the Provider value as written ("MSDASQL" when the string names none)
@@ -60,7 +65,8 @@ struct DriverTarget {
     QString odbcDriver;      // the ODBC driver the string relies on, empty for a DSN or no ODBC
 };
 
-// Maps a connection string onto its driver. File names are taken relative to the program folder.
+// Maps a connection string onto its driver. File names are taken relative to the folder of
+// the settings (the program folder of a portable run).
 // Throws a RunError for an empty string, an unknown provider, a missing file, and a provider
 // that has no driver to run on.
 DriverTarget MapConnectionString(const QString& connectionString);

@@ -2,9 +2,11 @@
 
 #include "platform/errorLog.h"
 #include "platform/profile.h"
+#include "platform/programFolders.h"
 #include "platform/programInfo.h"
 #include "platform/prompts.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace brevix {
@@ -21,10 +23,13 @@ constexpr int kMsgIdSize = 30;
 
 QString MsgDBPath()
 {
-    QString name = ReadIni(gIniFile, QStringLiteral("PARAM"), QStringLiteral("KVMSG"));
-    if (name.isEmpty()) name = QStringLiteral("KVMSG.MDB");
-    // The setting is a name inside the program folder, even when it looks like a full path.
-    return JoinPath(ProgramFolder(), name);
+    const QString name = ReadIni(gIniFile, QStringLiteral("PARAM"), QStringLiteral("KVMSG"));
+    const ProgramFolders folders = CurrentProgramFolders();
+    if (name.isEmpty()) return folders.catalogue;
+    // A portable run takes the setting as a name inside its folder, even when it looks like a full
+    // path; an installed one takes a full path as it is.
+    if (folders.installed && QDir::isAbsolutePath(name)) return QDir::toNativeSeparators(name);
+    return JoinPath(folders.dataFolder, name);
 }
 
 bool InitMsgDB()

@@ -12,8 +12,10 @@ extern std::unique_ptr<Connection> gMsgConn;   // the open connection to the cat
 extern std::unique_ptr<Command> gMsgCmd;       // "Select * From Msg Where MsgID = ?", bound to gMsgConn
 extern std::unique_ptr<Recordset> gMsgRst;     // reserved for the look-up's results
 
-// The catalogue's full path: the program folder and the setting "KVMSG" of section "PARAM"
-// ("KVMSG.MDB" when empty), always taken as a name relative to the folder.
+// The catalogue's full path: the folder of the settings and the setting "KVMSG" of section
+// "PARAM". In a portable run the setting is always taken as a name relative to the program folder
+// ("KVMSG.MDB" when empty); in an installed run a full path is taken as it is and an empty setting
+// gives the catalogue installed with the program.
 QString MsgDBPath();
 
 // Opens the catalogue and prepares the look-up; true when both succeeded. A missing file shows

@@ -22,6 +22,7 @@ private:
 // failures carry the driver's number instead).
 inline constexpr long kGeneralFailure = 5;              // no number of its own (a plain std::exception, say)
 inline constexpr long kErrTypeMismatch = 13;            // a text that is not a date or number
+inline constexpr long kErrReadablePassword = 70;        // a password in a file other users can read (a warning)
 inline constexpr long kErrPathFileAccess = 75;          // a file that cannot be opened or written
 inline constexpr long kErrPathNotFound = 76;            // a folder not found
 inline constexpr long kErrSubscriptOutOfRange = 381;    // a grid row or column that does not exist

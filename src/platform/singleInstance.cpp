@@ -2,10 +2,14 @@
 
 #include "platform/names.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
 #include <map>
 #include <memory>
 
@@ -88,6 +92,17 @@ QString lockFolder()
     return QDir::tempPath();
 }
 
+// How long a later start waits for the running copy to take its call: the running copy accepts it
+// from its event loop, which a long list load may keep busy for a while.
+constexpr int kCallTimeoutMs = 5000;
+
+// The server that answers later starts; owned by the application object, so it goes with it.
+QPointer<QLocalServer>& answeringServer()
+{
+    static QPointer<QLocalServer> server;
+    return server;
+}
+
 }  // namespace
 
 QString SingleInstanceLockPath(const QString& programPath)
@@ -121,6 +136,51 @@ bool ClaimSingleInstance(const QString& programPath)
     return true;
 }
 
-void ReleaseSingleInstanceForTests() { heldLocks().clear(); }
+QString SingleInstanceSocketPath(const QString& programPath)
+{
+    QString path = SingleInstanceLockPath(programPath);
+    path.chop(int(QStringLiteral(".lock").size()));
+    return path + QStringLiteral(".socket");
+}
+
+bool AnswerLaterStarts(std::function<void()> onCall, const QString& programPath)
+{
+    QPointer<QLocalServer>& server = answeringServer();
+    delete server.data();
+    server = new QLocalServer(QCoreApplication::instance());
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    const QString path = SingleInstanceSocketPath(programPath);
+    // A socket left by a copy that died: this copy holds the claim, so nobody else answers there.
+    QLocalServer::removeServer(path);
+    if (!server->listen(path)) {
+        delete server.data();
+        return false;
+    }
+    QLocalServer* listening = server.data();
+    QObject::connect(listening, &QLocalServer::newConnection, listening, [listening, onCall = std::move(onCall)] {
+        while (QLocalSocket* caller = listening->nextPendingConnection()) {
+            caller->disconnectFromServer();
+            caller->deleteLater();
+            onCall();
+        }
+    });
+    return true;
+}
+
+bool CallRunningInstance(const QString& programPath)
+{
+    QLocalSocket socket;
+    socket.connectToServer(SingleInstanceSocketPath(programPath));
+    if (!socket.waitForConnected(kCallTimeoutMs)) return false;
+    // The running copy hangs up once it has taken the call.
+    if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(kCallTimeoutMs);
+    return true;
+}
+
+void ReleaseSingleInstanceForTests()
+{
+    delete answeringServer().data();
+    heldLocks().clear();
+}
 
 }  // namespace brevix

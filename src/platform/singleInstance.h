@@ -4,9 +4,14 @@
 // process ends. On POSIX systems it is flock's lock, which the kernel drops when the process ends,
 // however it ends, and which costs no write to disk; elsewhere Qt's lock file, whose lock left by a
 // copy that died is taken over.
+//
+// A later start does not end unnoticed: the copy that holds the claim listens on a local socket
+// beside the lock file, and a later start calls it there before it ends, so that the running
+// copy can bring its window to the front.
 #include "platform/programInfo.h"
 
 #include <QString>
+#include <functional>
 
 namespace brevix {
 
@@ -20,7 +25,19 @@ inline bool AnotherInstanceRunning() { return !ClaimSingleInstance(); }
 // Path of the lock file for the program at programPath.
 QString SingleInstanceLockPath(const QString& programPath);
 
-// Gives up the claims this process holds (for tests).
+// Lets later starts reach this copy: each call of CallRunningInstance runs onCall in this copy's
+// event loop. Call it once the claim is taken. False when it cannot listen (the program then runs
+// on, unreachable).
+bool AnswerLaterStarts(std::function<void()> onCall, const QString& programPath = ProgramFilePath());
+
+// Tells the copy that holds the claim that the program was started again. True when it took the
+// call; false when no copy answers (it may not be listening yet).
+bool CallRunningInstance(const QString& programPath = ProgramFilePath());
+
+// Path of the local socket on which the copy at programPath answers later starts.
+QString SingleInstanceSocketPath(const QString& programPath);
+
+// Gives up the claims this process holds and stops answering (for tests).
 void ReleaseSingleInstanceForTests();
 
 }  // namespace brevix

@@ -7,16 +7,23 @@
 #include "startup/storeConnection.h"
 #include "platform/errorLog.h"
 #include "messages/msgCatalogue.h"
+#include "platform/programFolders.h"
 #include "platform/programInfo.h"
 #include "platform/singleInstance.h"
+#include "startup/commandLine.h"
+#include "startup/desktop.h"
 #include "startup/settings.h"
 #include "startup/storeParameters.h"
 #include "window/fmBrevix.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QScreen>
 #include <QTableView>
+
+#include <cstdio>
+#include <vector>
 
 namespace brevix {
 
@@ -55,21 +62,57 @@ void PlaceMainForm(QWidget& window)
 
 int sub_Main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    // The command line first: --help and --version answer without a display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QFile::decodeName(argv[i]);
+    const CommandLine line = ParseCommandLine(arguments);
+    const QString program = arguments.isEmpty() ? QStringLiteral("brevix") : QFileInfo(arguments.first()).fileName();
+    switch (line.action) {
+    case CommandLine::Action::Help: std::fputs(UsageText(program).toLocal8Bit().constData(), stdout); return 0;
+    case CommandLine::Action::Version: std::fputs(VersionText(program).toLocal8Bit().constData(), stdout); return 0;
+    case CommandLine::Action::Refuse:
+        std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", qPrintable(program),
+                     qPrintable(line.complaint), qPrintable(program));
+        return kExitUsage;
+    case CommandLine::Action::Run: break;
+    }
+
+    // Qt sees the program's name and its own options only; it keeps the arguments it was given
+    // for its whole life.
+    std::vector<QByteArray> qtArguments;
+    for (const QString& argument : line.qtArguments) qtArguments.push_back(QFile::encodeName(argument));
+    std::vector<char*> qtArgv;
+    for (QByteArray& argument : qtArguments) qtArgv.push_back(argument.data());
+    qtArgv.push_back(nullptr);
+    int qtArgc = static_cast<int>(qtArguments.size());
+    QApplication app(qtArgc, qtArgv.data());
     QtPrompts qtPrompts;
     setPrompts(&qtPrompts);
+    PrepareDesktopApplication(app);
 
     Reported(QStringLiteral("sub_Main"), [&] {
-        if (AnotherInstanceRunning()) return;
-        if (!QDir::setCurrent(ProgramFolder()))
-            throw RunError(kErrPathNotFound, QStringLiteral("Path not found: ") + ProgramFolder());
-        InitGlobal(ProgramFileName() + QStringLiteral(".ini"), ProgramFolder());
+        if (AnotherInstanceRunning()) {
+            // The running copy brings its window to the front.
+            CallRunningInstance();
+            return;
+        }
+        const ProgramFolders folders = ChooseProgramFolders(line.folder, line.config);
+        SetProgramFolders(folders);
+        // An installed copy writes into the user's own state folder, which no one else reads.
+        if (folders.installed && !MakePrivateFolder(folders.stateFolder))
+            throw RunError(kErrPathNotFound, QStringLiteral("Path not found: ") + folders.stateFolder);
+        if (!QDir::setCurrent(folders.dataFolder))
+            throw RunError(kErrPathNotFound, QStringLiteral("Path not found: ") + folders.dataFolder);
+        InitGlobal(folders.settingsFile, folders.stateFolder);
         InitMsgDB();
         basADODB_InitINIgCNT();
         gMainForm = new fmBrevix();
         fdQorm_InitQorm();
         gMainForm->Show();
         PlaceMainForm(*gMainForm);
+        AnswerLaterStarts([] {
+            if (gMainForm) BringToFront(*gMainForm);
+        });
         if (qEnvironmentVariableIsSet("BREVIX_QUIT_AFTER_PAINT"))
             EndAfterFirstPaint(*gMainForm->fgList->view()->viewport());
     });

@@ -4,6 +4,7 @@
 #include "platform/errorLog.h"
 #include "messages/users.h"
 #include "platform/names.h"
+#include "platform/programFolders.h"
 #include "platform/programInfo.h"
 
 #include <QDir>
@@ -43,18 +44,19 @@ void LimitErrFile(double limitKB) { limitFile(gErrFile, limitKB); }
 void InitGlobal(const QString& iniName, const QString& folder)
 {
     Reported(QStringLiteral("InitGlobal"), [&] {
-        const QString programFolder = ProgramFolder();
-        if (!QDir::setCurrent(programFolder))
-            throw RunError(kErrPathNotFound, QStringLiteral("Path not found: ") + programFolder);
+        // Relative names in the settings are relative to the folder of the settings file.
+        const QString dataFolder = DataFolder();
+        if (!QDir::setCurrent(dataFolder))
+            throw RunError(kErrPathNotFound, QStringLiteral("Path not found: ") + dataFolder);
 
         const QString iniFileName = iniName.isEmpty() ? kDefaultIniName : iniName;
         const QString program = ProgramFileName();
         if (!folder.isEmpty()) {
-            gIniFile = JoinPath(folder, iniFileName);
+            gIniFile = QDir::isAbsolutePath(iniFileName) ? iniFileName : JoinPath(folder, iniFileName);
             gLogFile = JoinPath(folder, program + QStringLiteral(".LOG"));
             gErrFile = JoinPath(folder, program + QStringLiteral(".ERR"));
         } else {
-            const QString up = JoinPath(programFolder, QStringLiteral(".."));
+            const QString up = JoinPath(ProgramFolder(), QStringLiteral(".."));
             const QString dat = JoinPath(up, QStringLiteral("DAT"));
             const QString log = JoinPath(up, QStringLiteral("LOG"));
             gIniFile = JoinPath(dat, iniFileName);

@@ -20,7 +20,8 @@ extern QString gCaptionFile;
 inline const QString kDefaultIniName = QStringLiteral("KVPARAM.INI");
 
 // Fixes the settings file and the logs, trims the logs and reads the settings. With a folder the
-// three files lie in it; without one the settings file lies in ..\DAT and the logs in ..\LOG beside
+// three files lie in it (a settings file given by its full path lies where it is, the logs in the
+// folder); without one the settings file lies in ..\DAT and the logs in ..\LOG beside
 // the program folder. An empty text counts as not given. A failure is reported under "InitGlobal"
 // and leaves the later globals unset.
 void InitGlobal(const QString& iniName = QString(), const QString& folder = QString());

@@ -73,6 +73,7 @@ bool basADODB_InitINIgCNT()
     bool result = false;
     Logged(QStringLiteral("basADODB_InitINIgCNT"), [&] {
         gConnStr = ReadIni(gIniFile, kParam, QStringLiteral("GCNT"));
+        WarnOfReadablePassword(QStringLiteral("basADODB_InitINIgCNT"), gIniFile, gConnStr);
         if (asksForPassword(gConnStr)) {
             QString initial = ReadIni(gIniFile, kParam, QStringLiteral("DBPasswordDefault"));
             if (initial.isEmpty()) initial = QStringLiteral("mpkr");

@@ -1,5 +1,6 @@
 #include "window/correctionJournal.h"
 
+#include "platform/programFolders.h"
 #include "platform/programInfo.h"
 #include "platform/runError.h"
 
@@ -16,7 +17,7 @@ QString gJnlFile;
 
 QString JournalFile()
 {
-    return gJnlFile.isEmpty() ? JoinPath(ProgramFolder(), ProgramFileName() + QStringLiteral(".JNL")) : gJnlFile;
+    return gJnlFile.isEmpty() ? JoinPath(StateFolder(), ProgramFileName() + QStringLiteral(".JNL")) : gJnlFile;
 }
 
 namespace {

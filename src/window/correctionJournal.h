@@ -1,5 +1,6 @@
 #pragma once
-// The correction journal: an SQLite database beside the program, named after it (brevix.JNL),
+// The correction journal: an SQLite database in the program's state folder (beside the program in
+// a portable run), named after the program (brevix.JNL),
 // that keeps every correction with the rows it deleted or changed, so that it can be undone, also
 // after the program was restarted. A correction's entry is written durably before the store
 // commits (pending) and marked done after the commit; an entry left pending (the correction failed
@@ -18,7 +19,8 @@ struct sqlite3;
 
 namespace brevix {
 
-// The journal file; when empty, the program folder, the program's file name and ".JNL".
+// The journal file; when empty, the state folder (the program folder of a portable run), the
+// program's file name and ".JNL".
 extern QString gJnlFile;
 QString JournalFile();
 

@@ -23,6 +23,7 @@
 
 #include "controls/elasticPanel.h"
 #include "controls/flexGrid.h"
+#include "controls/waitCursor.h"
 #include "db/connection.h"
 #include "db/connectionString.h"
 #include "db/numbers.h"
@@ -261,6 +262,7 @@ qint64 CountRows(const QString& table, const QString& column, const QString& val
 
 void CorrectionRun(fmBrevix& window, const Correction& correction)
 {
+    const WaitCursor busy;
     Connection& cnt = StoreConnection();
     const bool transactional = cnt.supportsTransactions();
     const bool auditInside = transactional && AuditBehindSavepoint();

@@ -3,6 +3,7 @@
 #include "window/fmBrevix.h"
 
 #include "platform/errorLog.h"
+#include "platform/programFolders.h"
 #include "platform/programInfo.h"
 #include "platform/prompts.h"
 
@@ -48,7 +49,7 @@ void fmBrevix::elaSelectFile_Click()
 {
     Reported(QStringLiteral("elaSelectFile_Click"), [&] {
         const QString chosen = prompts().openFileDialog(
-            ProgramFolder(), QStringLiteral("txt檔案(*.txt)|*.txt|All Files (*.*)|*.*|"));
+            DataFolder(), QStringLiteral("txt檔案(*.txt)|*.txt|All Files (*.*)|*.*|"));
         if (chosen.isEmpty()) return;
         txtFile->setText(chosen);
     });
@@ -67,8 +68,8 @@ int ShellOpenFile(const QString& file)
     QString folder = GetPath(file);
     QString fullPath;
     if (folder.isEmpty()) {
-        // A bare file name is looked for in the working folder, the program folder.
-        folder = ProgramFolder();
+        // A bare file name is looked for in the working folder, the folder of the settings.
+        folder = DataFolder();
         fullPath = QDir(folder).absoluteFilePath(file);
     } else {
         fullPath = QFileInfo(file).absoluteFilePath();

@@ -12,6 +12,7 @@
 #include "db/tables.h"
 #include "platform/errorLog.h"
 #include "messages/users.h"
+#include "platform/programFolders.h"
 #include "platform/programInfo.h"
 #include "platform/prompts.h"
 
@@ -78,8 +79,11 @@ QLineEdit* makeBox(QWidget* parent, const QString& name, const QString& text, in
     auto* box = place(new QLineEdit(text, parent), name, left, top, width, height);
     box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     box->setReadOnly(true);
+    // The text colour goes with the forced background, so that a dark desktop theme's light text
+    // never lands on the light box.
     QPalette palette = box->palette();
     palette.setColor(QPalette::Base, background);
+    palette.setColor(QPalette::Text, Qt::black);
     box->setPalette(palette);
     return box;
 }
@@ -494,7 +498,7 @@ bool FileExists(const QString& path)
 
 QString GridLayoutFile()
 {
-    return JoinPath(ProgramFolder(), QStringLiteral("Fg") + ProgramFileName() + QStringLiteral(".Fmt"));
+    return JoinPath(StateFolder(), QStringLiteral("Fg") + ProgramFileName() + QStringLiteral(".Fmt"));
 }
 
 }  // namespace brevix

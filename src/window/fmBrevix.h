@@ -125,7 +125,8 @@ private:
 bool LoadFG(FlexGrid& grid, const Statement& pvSQL);
 // True when path names an existing file that is not a folder. Never reports.
 bool FileExists(const QString& path);
-// The grid layout file: program folder, "Fg", program file name, ".Fmt".
+// The grid layout file: the state folder (the program folder of a portable run), "Fg", program
+// file name, ".Fmt".
 QString GridLayoutFile();
 
 // The file page's helpers.

@@ -2,6 +2,7 @@
 #include "window/fmBrevix.h"
 
 #include "controls/flexGrid.h"
+#include "controls/waitCursor.h"
 #include "db/connection.h"
 #include "db/literals.h"
 #include "db/statement.h"
@@ -43,6 +44,7 @@ bool LoadFG(FlexGrid& grid, const Statement& pvSQL)
     bool result = false;
     Recordset rs;
     Reported(QStringLiteral("LoadFG\r\npvSQL:") + pvSQL.literal(), [&] {
+        const WaitCursor busy;
         rs = StoreConnection().execute(pvSQL);
         grid.setFocusRect(FlexGrid::FocusRect::None);
         grid.setRedraw(false);

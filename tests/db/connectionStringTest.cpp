@@ -2,8 +2,10 @@
 #include "db/connectionString.h"
 #include "db/dataAccess.h"
 #include "db/providers.h"
+#include "platform/errorLog.h"
 #include "support/programFolder.h"
 
+#include <QFile>
 #include <QSqlDatabase>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -353,6 +355,50 @@ TEST(ConnectionString, SqlServerIsReachedThroughFreeTds)
         std::cout << "[ db ] FreeTDS: " << e.number() << " " << e.description().toStdString() << "\n";
     }
     EXPECT_FALSE(c.isOpen());
+}
+
+}  // namespace
+}  // namespace brevix
+
+namespace brevix {
+namespace {
+
+// A password read from a file other users can read is reported in the error log, masked; a
+// private file, or a string without a password, is not.
+TEST(ConnectionString, APasswordInAFileOthersCanReadIsWarnedOfMasked)
+{
+    test::TempProgramFolder folder;
+    // A folder others may pass, so that the file's own bits decide.
+    ASSERT_TRUE(QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                         | QFileDevice::ExeOwner | QFileDevice::ExeOther));
+    gErrFile = folder.file(QStringLiteral("brevix.ERR"));
+    const QString settings = folder.file(QStringLiteral("brevix.ini"));
+    folder.writeFile(QStringLiteral("brevix.ini"), "[PARAM]\r\n");
+    const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const struct {
+        const char* name;
+        QFileDevice::Permissions permissions;
+        QString text;
+        bool warned;
+    } cases[] = {
+        {"PrivateFile", owner, QStringLiteral("Provider=MSDASQL;DSN=pos;Pwd=s3cret"), false},
+        {"NoPassword", owner | QFileDevice::ReadOther, QStringLiteral("Provider=SQLite;Data Source=store.db"), false},
+        {"ReadableByOthers", owner | QFileDevice::ReadOther, QStringLiteral("Provider=MSDASQL;DSN=pos;Pwd=s3cret"), true},
+        {"ReadableByTheGroup", owner | QFileDevice::ReadGroup, QStringLiteral("Data Source=pos;Password={s3;cret}"), true},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(gErrFile);
+        ASSERT_TRUE(QFile::setPermissions(settings, c.permissions));
+        WarnOfReadablePassword(QStringLiteral("basADODB_InitINIgCNT"), settings, c.text);
+        const QString log = QString::fromUtf8(folder.readFile(QStringLiteral("brevix.ERR")));
+        EXPECT_EQ(!log.isEmpty(), c.warned) << c.name;
+        EXPECT_FALSE(log.contains(QStringLiteral("s3"))) << c.name << ": the password in the clear";
+        if (c.warned) {
+            EXPECT_TRUE(log.contains(QStringLiteral("(basADODB_InitINIgCNT)"))) << c.name;
+            EXPECT_TRUE(log.contains(settings)) << c.name;
+            EXPECT_TRUE(log.contains(MaskPasswords(c.text))) << c.name;
+        }
+    }
 }
 
 }  // namespace

@@ -13,10 +13,29 @@ namespace {
 
 constexpr int kPollMs = 100;
 constexpr int kToolTimeoutMs = 20000;
-// The title of the program's message and input boxes.
-const QString kBoxTitle = QStringLiteral("^Mendora$");
 
 }  // namespace
+
+Outcome RunWithoutDisplay(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    process.setProcessEnvironment(env);
+    process.start(program, arguments);
+    Outcome outcome;
+    if (!process.waitForFinished(kWaitMs) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished(kWaitMs);
+        return outcome;
+    }
+    outcome.exitCode = process.exitCode();
+    outcome.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    outcome.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return outcome;
+}
 
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
 {
@@ -31,7 +50,7 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
 
 bool Desktop::toolsPresent(QString* missing) const
 {
-    for (const char* tool : {"xdotool", "import"}) {
+    for (const char* tool : {"xdotool", "import", "xwininfo", "xmessage"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
             if (missing) *missing = QString::fromLatin1(tool);
             return false;
@@ -114,6 +133,28 @@ QSize Desktop::screenSize() const
     const QStringList parts = xdotool({QStringLiteral("getdisplaygeometry")}).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (parts.size() != 2) return {};
     return QSize(parts[0].toInt(), parts[1].toInt());
+}
+
+QStringList Desktop::stackingOrder() const
+{
+    // Lines as '     0x400006 "fmBrevix": ("brevix" "brevix")  713x529+567+470  +567+470'.
+    QStringList windows;
+    const QString out = run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")});
+    for (const QString& line : out.split(QLatin1Char('\n'))) {
+        const QString word = line.trimmed().section(QLatin1Char(' '), 0, 0);
+        bool ok = false;
+        const qulonglong id = word.toULongLong(&ok, 16);
+        if (word.startsWith(QLatin1String("0x")) && ok) windows << QString::number(id);
+    }
+    return windows;
+}
+
+bool Desktop::above(const QString& window, const QString& other) const
+{
+    const QStringList order = stackingOrder();
+    const qsizetype at = order.indexOf(window);
+    const qsizetype otherAt = order.indexOf(other);
+    return at >= 0 && otherAt >= 0 && at < otherAt;
 }
 
 QString Desktop::focusedWindow() const

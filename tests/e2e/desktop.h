@@ -16,8 +16,21 @@ inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.
 
 namespace brevix::test::e2e {
 
+// The name of the program's message and input boxes: the program's title.
+inline const QString kBoxTitle = QStringLiteral("^Mendora$");
+
 // How long a wait polls before it gives up: long enough for a loaded machine, never a measure.
 inline constexpr int kWaitMs = 30000;
+
+// What a program run to its end without a display printed and returned (exitCode -1 when it did
+// not end normally).
+struct Outcome {
+    int exitCode = -1;
+    QString out, err;
+};
+// Runs program with arguments to its end with no display at all (no DISPLAY, WAYLAND_DISPLAY or
+// QT_QPA_PLATFORM in its environment).
+Outcome RunWithoutDisplay(const QString& program, const QStringList& arguments);
 
 // Polls condition until it holds or timeoutMs passed; true when it held.
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = kWaitMs);
@@ -37,6 +50,11 @@ public:
     // Place and size of a window on the screen (without a window manager the frame is the window).
     QRect geometry(const QString& window) const;
     QSize screenSize() const;
+
+    // The top-level windows of the screen, the topmost first (xwininfo), as xdotool names them.
+    QStringList stackingOrder() const;
+    // True when window lies above other in the stacking order.
+    bool above(const QString& window, const QString& other) const;
 
     // The window that has the keyboard; empty when none has it.
     QString focusedWindow() const;

@@ -7,6 +7,7 @@
 // or from the top-left corner of the tab pages, which is measured once on the screen from the
 // light yellow operation-date box. Rows of a list are chosen from the keyboard.
 #include "e2e/desktop.h"
+#include "e2e/windowPlaces.h"
 
 #include "support/pgDatabase.h"
 
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -46,36 +48,6 @@ const QDate kDay(2024, 3, 31);
 const QDate kNextDay(2024, 4, 1);
 constexpr int kBills = 8;
 
-// A control's place: left, top, width, height in twips.
-struct Place {
-    int left, top, width, height;
-};
-
-QPoint pixels(int leftTwips, int topTwips) { return QPoint(twipsToPixels(leftTwips), twipsToPixels(topTwips)); }
-QPoint centreOf(const Place& p) { return pixels(p.left + p.width / 2, p.top + p.height / 2); }
-
-constexpr Place kWindow{0, 0, 10695, 7935};
-// Above the bottom edge of the screen.
-constexpr int kBottomGap = 375;
-// The bill page.
-constexpr Place kOPDate{1440, 210, 1725, 420};
-constexpr Place kBillGrid{225, 840, 6690, 5145};
-constexpr Place kDeleteButton{7455, 960, 1635, 720};
-constexpr Place kUpdateButton{7455, 1950, 1590, 720};
-constexpr Place kResetButton{7410, 3120, 1635, 735};
-// The order page.
-constexpr Place kOrderGrid{210, 210, 6690, 5865};
-constexpr Place kOrderUpdateButton{7350, 1260, 1635, 720};
-constexpr Place kOrderResetButton{7350, 2580, 1635, 735};
-// The calendar window and its controls.
-constexpr Place kCalendar{3075, 2370, 7050, 5145};
-constexpr Place kNextMonth{3420, 0, 600, 570};
-constexpr Place kMonthGrid{30, 570, 6975, 4455};
-
-// The operation-date box's light yellow, found nowhere else on the bill page.
-const QRgb kOPDateColour = qRgb(255, 255, 192);
-
-const QString kMainWindow = QStringLiteral("^fmBrevix$");
 const QString kHistoryWindow = QStringLiteral("^修改紀錄$");
 const QString kCalendarWindow = QStringLiteral("^選取日期$");
 
@@ -355,6 +327,21 @@ TEST_P(ProgramTest, WindowOpensAtTheBottomRightAndASecondCopyEndsAtOnce)
     ASSERT_TRUE(startProgram());
     EXPECT_EQ(windowRect_.size(), QSize(713, 529));
 
+    // Another program's window has the keyboard.
+    QProcess other;
+    QProcessEnvironment otherEnv = QProcessEnvironment::systemEnvironment();
+    otherEnv.insert(QStringLiteral("DISPLAY"), desktop_->display());
+    other.setProcessEnvironment(otherEnv);
+    other.start(QStringLiteral("xmessage"), {QStringLiteral("-title"), QStringLiteral("e2e-other"), QStringLiteral("another program")});
+    const auto endOther = qScopeGuard([&] {
+        other.kill();
+        other.waitForFinished(kWaitMs);
+    });
+    const QString otherWindow = desktop_->waitForWindow(0, QStringLiteral("^e2e-other$"));
+    ASSERT_FALSE(otherWindow.isEmpty()) << "xmessage (x11-utils) showed no window";
+    ASSERT_TRUE(desktop_->focus(otherWindow));
+    ASSERT_TRUE(desktop_->above(otherWindow, window_));
+
     QProcess second;
     launch(second);
     ASSERT_TRUE(second.waitForStarted(kWaitMs));
@@ -364,6 +351,11 @@ TEST_P(ProgramTest, WindowOpensAtTheBottomRightAndASecondCopyEndsAtOnce)
 
     EXPECT_EQ(process_.state(), QProcess::Running);
     EXPECT_EQ(desktop_->windows(0, kMainWindow), QStringList{window_}) << "one window, of the first copy";
+    // Raised above the other program's window. (It asks for the keyboard too, but the X server
+    // gives that only to a request newer than the last focus change, which no window manager
+    // arbitrates here.)
+    EXPECT_TRUE(waitUntil([&] { return desktop_->above(window_, otherWindow); }))
+        << "the running window did not come to the front";
     EXPECT_FALSE(QFile::exists(folder_.filePath(QStringLiteral("brevix.ERR")))) << diagnostics();
 }
 

@@ -6,6 +6,7 @@
 #include "db/connectionString.h"
 #include "platform/errorLog.h"
 #include "platform/profile.h"
+#include "platform/programFolders.h"
 #include "sampleStore.h"
 #include "support/programFolder.h"
 #include "support/savedGlobals.h"
@@ -80,6 +81,51 @@ TEST_P(MsgCatalogue, OpensWithNoReport)
 
 INSTANTIATE_TEST_SUITE_P(Catalogues, MsgCatalogue, ::testing::ValuesIn(kCatalogues),
                          [](const ::testing::TestParamInfo<Catalogue>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace brevix
+
+namespace brevix {
+namespace {
+
+// Where the catalogue is looked for: in a portable run always inside the program folder, in an
+// installed one relative to the settings' folder, a full path as it is, and the installed
+// catalogue when the settings name none.
+TEST(MsgCatalogueFile, PortableInTheFolderInstalledBesideTheSettingsOrThePackagedOne)
+{
+    test::SavedGlobals saved;
+    test::TempProgramFolder folder;
+    const struct {
+        const char* name;
+        bool installed;
+        QString setting;
+        QString path;   // "<data>" stands for the settings' folder, "<program>" for the program folder
+    } cases[] = {
+        {"PortableDefault", false, {}, "<program>/KVMSG.MDB"},
+        {"PortableName", false, "MSG.MDB", "<program>/MSG.MDB"},
+        {"PortableFullPathStaysInside", false, "/srv/MSG.MDB", "<program>//srv/MSG.MDB"},
+        {"InstalledDefault", true, {}, "/usr/share/brevix/KVMSG.MDB"},
+        {"InstalledName", true, "MSG.MDB", "<data>/MSG.MDB"},
+        {"InstalledFullPath", true, "/srv/MSG.MDB", "/srv/MSG.MDB"},
+    };
+    for (const auto& c : cases) {
+        ProgramFolders folders;
+        if (c.installed) {
+            folders.installed = true;
+            folders.settingsFile = QStringLiteral("/home/u/.config/brevix/brevix.ini");
+            folders.dataFolder = QStringLiteral("/home/u/.config/brevix");
+            folders.stateFolder = QStringLiteral("/home/u/.local/state/brevix");
+            folders.catalogue = QStringLiteral("/usr/share/brevix/KVMSG.MDB");
+        }
+        SetProgramFolders(folders);
+        folder.writeIni(c.setting.isEmpty() ? QMap<QString, QString>{} : QMap<QString, QString>{{QStringLiteral("KVMSG"), c.setting}});
+        gIniFile = folder.iniPath();
+        QString expected = c.path;
+        expected.replace(QStringLiteral("<program>"), folder.path());
+        expected.replace(QStringLiteral("<data>"), QStringLiteral("/home/u/.config/brevix"));
+        EXPECT_EQ(MsgDBPath(), expected) << c.name;
+    }
+}
 
 }  // namespace
 }  // namespace brevix

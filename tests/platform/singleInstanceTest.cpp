@@ -4,6 +4,8 @@
 #include "platform/singleInstance.h"
 #include "support/programFolder.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -11,11 +13,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace brevix {
@@ -146,6 +150,43 @@ TEST(Names, AccountAndHostNames)
     EXPECT_EQ(GetWorkstationName(), QStringLiteral("POS01"));
     ClearNamesForTests();
     EXPECT_NE(GetLogonUserName(), QStringLiteral("cashier"));
+}
+
+}  // namespace
+}  // namespace brevix
+
+namespace brevix {
+namespace {
+
+// A later start calls the copy that holds the claim, which runs its handler (the window comes to
+// the front) from its event loop; with nobody answering the call simply fails.
+TEST_F(SingleInstance, ALaterStartCallsTheRunningCopy)
+{
+    EXPECT_FALSE(CallRunningInstance(program_)) << "nobody answers yet";
+    ASSERT_TRUE(ClaimSingleInstance(program_));
+    int calls = 0;
+    ASSERT_TRUE(AnswerLaterStarts([&] { ++calls; }, program_));
+    EXPECT_TRUE(SingleInstanceSocketPath(program_).startsWith(runtime_.path() + QLatin1Char('/')));
+
+    // The later start is another process in life; here a thread, as this one runs the event loop.
+    for (int expected = 1; expected <= 2; ++expected) {
+        std::atomic<int> answered{-1};
+        std::thread caller([&] { answered = CallRunningInstance(program_) ? 1 : 0; });
+        // A generous limit for a loaded machine, never a measure.
+        const QDeadlineTimer limit(30000);
+        while (!(calls == expected && answered >= 0) && !limit.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        const bool called = calls == expected;
+        caller.join();
+        EXPECT_TRUE(called) << "call " << expected;
+        EXPECT_EQ(answered, 1);
+    }
+    EXPECT_EQ(calls, 2);
+
+    // Another program's copy is not called.
+    EXPECT_FALSE(CallRunningInstance(folder_.file(QStringLiteral("other/brevix"))));
+    ReleaseSingleInstanceForTests();
+    EXPECT_FALSE(CallRunningInstance(program_)) << "the copy stopped answering";
 }
 
 }  // namespace

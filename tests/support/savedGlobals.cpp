@@ -10,6 +10,7 @@
 #include "platform/errorLog.h"
 #include "platform/names.h"
 #include "platform/profile.h"
+#include "platform/programFolders.h"
 #include "platform/programInfo.h"
 #include "platform/prompts.h"
 #include "platform/serialPort.h"
@@ -39,6 +40,7 @@ SavedGlobals::SavedGlobals()
     keepSeam(SetUserSettingsFolderForTests);
     keepSeam(SetPortOpenerForTests);
     keepSeam(SetCommandRunnerForTests);
+    keepSeam(SetProgramFolders);
     const ProgramLocation location = SetProgramLocationForTests(QString(), QString());
     SetProgramLocationForTests(location.folder, location.fileName);
     restore_.push_back([location] { SetProgramLocationForTests(location.folder, location.fileName); });

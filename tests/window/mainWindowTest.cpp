@@ -12,7 +12,9 @@
 #include "messages/statusLine.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QItemSelectionModel>
@@ -267,6 +269,49 @@ TEST_F(MainWindowTest, TheCurrentOrderRowIsHighlighted)
     w.fg1->setRow(2);
     EXPECT_TRUE(highlighted(2));
     EXPECT_FALSE(highlighted(1));
+}
+
+}  // namespace
+}  // namespace brevix::test::mainwindow
+
+namespace brevix::test::mainwindow {
+namespace {
+
+// Under a dark desktop theme (light text on dark faces) the boxes with a light background of
+// their own still show dark text; with BREVIX_SCREENSHOTS set, the window goes there as
+// window-dark.png.
+TEST_F(MainWindowTest, TheLightBoxesKeepDarkTextUnderADarkTheme)
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(45, 45, 45));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::Button, QColor(60, 60, 60));
+    dark.setColor(QPalette::ButtonText, Qt::white);
+    const QPalette saved = QApplication::palette();
+    QApplication::setPalette(dark);
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(saved); });
+
+    ASSERT_TRUE(openStore());
+    fmBrevix& w = showWindow();
+    for (QLineEdit* box : {w.txtOPDate, w.txtNoNext}) {
+        ASSERT_NE(box, nullptr);
+        ASSERT_FALSE(box->text().isEmpty()) << box->objectName().toStdString();
+        // Inside the frame, which the dark theme draws dark itself.
+        const QImage picture = box->grab().toImage();
+        const QRect inside = picture.rect().adjusted(4, 4, -4, -4);
+        int darkPixels = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                if (qGray(picture.pixel(x, y)) < 80) ++darkPixels;
+        EXPECT_GT(darkPixels, 5) << box->objectName().toStdString() << ": no dark text on the light box";
+    }
+    const QString target = qEnvironmentVariable("BREVIX_SCREENSHOTS");
+    if (!target.isEmpty()) {
+        ASSERT_TRUE(QDir().mkpath(target));
+        EXPECT_TRUE(w.grab().save(QDir(target).filePath(QStringLiteral("window-dark.png")), "PNG"));
+    }
 }
 
 }  // namespace
