@@ -285,9 +285,9 @@ const std::map<QString, UndoPlan>& UndoPlans()
 
 const QString kReadJournal = QStringLiteral("ReadJournal");
 
-// Settles e, pending, as done when the store holds its audit row: as many rows with its stamp as
-// there are entries of the same kind and stamp that are done or pending (none of them stamped
-// ahead of time, so two entries never share one row). Otherwise it stays pending.
+// Settles e, pending, as done when the store holds its audit row: one row of its kind and stamp
+// for each entry of that kind and stamp that is done or pending, since one row proves one
+// commit, and with fewer rows which of them committed is unknown. Otherwise it stays pending.
 void Settle(JournalEntry& e, CorrectionJournal& journal)
 {
     if (e.auditStamp.isEmpty()) return;   // no audit row was read back: nothing can prove it
