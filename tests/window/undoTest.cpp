@@ -21,6 +21,8 @@
 #include <QScopedValueRollback>
 #include <sqlite3.h>
 
+#include <optional>
+
 namespace brevix::test {
 namespace {
 
@@ -647,6 +649,24 @@ TEST_P(JournalTest, ListsTheCorrectionsOfTheOperationDayOnThisStoreNewestFirst)
     CorrectionJournal journal;
     EXPECT_TRUE(journal.entries(QStringLiteral("Provider=SQLite;Data Source=other.db"), kDay).empty());
     EXPECT_EQ(journal.entries(MaskPasswords(gCNT->connectionString()), kDay).size(), 2u);
+}
+
+// The history keeps the order the corrections were made in, the journal's, whatever the clock
+// said; one the journal could not keep comes after the last it kept before it.
+TEST_P(JournalTest, ListsInTheJournalsOrderWhateverTheClockSaid)
+{
+    const char* const made[] = {"ResetNextBill", "ChangeOrder", "ChangeBill", "ResetNextBill"};
+    QTime clock(12, 0);
+    for (const char* name : made) {
+        store.script().setNow(QDateTime(kDay, clock));
+        clock = clock.addSecs(-3600);   // set back an hour before the next one
+        std::optional<JournalLock> lock;   // the renumbering with the journal locked: no entry
+        if (QLatin1String(name) == QLatin1String("ChangeBill")) lock.emplace();
+        store.run(Case(name));
+    }
+    EXPECT_EQ(HistoryRows(history()),
+              (QList<QStringList>{HistoryRow(Case("ResetNextBill")), HistoryRow(Case("ChangeBill"), QStringLiteral("無法復原")),
+                                  HistoryRow(Case("ChangeOrder")), HistoryRow(Case("ResetNextBill"))}));
 }
 
 // Rows come back exactly: NULLs, a date with milliseconds, decimals with their scale, a
