@@ -2,6 +2,7 @@
 // The audit log of corrections: one row of xxAPLOG per change, stamped with the server's time.
 #include <QString>
 #include <optional>
+#include <vector>
 
 namespace brevix {
 
@@ -17,7 +18,15 @@ bool AuditBehindSavepoint();
 // Writes the audit row inside the transaction open on gCNT, behind a savepoint: a failed insert is
 // logged under "WriteAPLog" as above and rolled back to the savepoint, and the transaction goes on
 // without the row. Throws when the savepoint can't be set or rolled back to, because the
-// transaction can't be trusted then.
-void WriteAPLogBehindSavepoint(const QString& program, const QString& action, const QString& message);
+// transaction can't be trusted then. Gives the time stamp the row got, read back inside the
+// transaction (as AuditStamps gives it), or none when no row was written or it could not be read
+// back; a failed read back is rolled back to the savepoint with the row, which is written again.
+std::optional<QString> WriteAPLogBehindSavepoint(const QString& program, const QString& action, const QString& message);
+
+// The time stamps of the audit rows of userId and workstation with action and message, each as
+// one text that two equal stamps share, whatever type the store gives them. Throws when the table
+// can't be read.
+std::vector<QString> AuditStamps(const QString& userId, const QString& workstation, const QString& action,
+                                 const QString& message);
 
 }  // namespace brevix

@@ -1,5 +1,6 @@
 #include "window/correctionJournal.h"
 
+#include "platform/errorLog.h"
 #include "platform/programFolders.h"
 #include "platform/programInfo.h"
 #include "platform/runError.h"
@@ -23,6 +24,8 @@ QString JournalFile()
 namespace {
 
 const QString kTimeForm = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+// How long a write outside the store's transaction waits for another process's lock.
+constexpr int kBusyMs = 5000;
 
 // The tables of the journal. A correction, and each value of each row it saved: Phase 0 as the row
 // was before the correction, 1 as the correction left it (a journal written before rows were kept
@@ -185,13 +188,19 @@ CorrectionJournal::CorrectionJournal(const QString& file) : file_(file)
         throw RunError(kErrPathFileAccess, QStringLiteral("Path/File access error: %1 (%2)").arg(file, why));
     }
     try {
-        sqlite3_busy_timeout(db_, 5000);
+        sqlite3_busy_timeout(db_, kBusyMs);
         // One disk sync a commit (write-ahead log), and the commit on disk before it returns.
         exec("PRAGMA journal_mode = WAL");
         exec("PRAGMA synchronous = FULL");
         for (const char* sql : kSchema) exec(sql);
         Query phase(db_, file_, "SELECT COUNT(*) FROM pragma_table_info('SavedValue') WHERE name = 'Phase'");
         if (phase.step() && phase.integer(0) == 0) exec("ALTER TABLE SavedValue ADD COLUMN Phase INTEGER NOT NULL DEFAULT 0");
+        // A journal of an earlier version has no audit stamps: its entries left pending stay
+        // unconfirmed.
+        bool stamped = false;
+        Query columns(db_, file_, "PRAGMA table_info(Correction)");
+        while (columns.step()) stamped = stamped || columns.text(1) == QLatin1String("AuditTime");
+        if (!stamped) exec("ALTER TABLE Correction ADD COLUMN AuditTime TEXT");
     } catch (...) {
         sqlite3_close(db_);
         db_ = nullptr;
@@ -211,34 +220,46 @@ void CorrectionJournal::exec(const char* sql)
     }
 }
 
-qint64 CorrectionJournal::add(const JournalEntry& entry)
+template <class Body>
+void CorrectionJournal::transaction(JournalWait wait, Body&& body)
 {
+    if (wait == JournalWait::None) sqlite3_busy_timeout(db_, 0);
+    struct BusyAgain {
+        sqlite3* db;
+        ~BusyAgain() { sqlite3_busy_timeout(db, kBusyMs); }
+    } busyAgain{db_};
     exec("BEGIN IMMEDIATE");
     try {
-        Query insert(db_, file_,
-                     "INSERT INTO Correction (Time, UserID, Workstation, Command, ActionID, LogMsg, Store, OpDate, "
-                     "Params, UndoOf, State) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        insert.bind(entry.time.toString(kTimeForm))
-            .bind(entry.userId.isNull() ? QStringLiteral("") : entry.userId)
-            .bind(entry.workstation.isNull() ? QStringLiteral("") : entry.workstation)
-            .bind(entry.command)
-            .bind(entry.action)
-            .bind(entry.message.isNull() ? QStringLiteral("") : entry.message)
-            .bind(entry.store.isNull() ? QStringLiteral("") : entry.store)
-            .bind(entry.opDate.toString(Qt::ISODate))
-            .bind(paramsText(entry.params))
-            .bind(entry.undoOf ? QVariant(entry.undoOf) : QVariant())
-            .bind(static_cast<int>(entry.state));
-        insert.step();
-        const qint64 id = sqlite3_last_insert_rowid(db_);
-        insertRows(id, entry.rows, 1, kBefore);
-        insertRows(id, entry.after, static_cast<int>(entry.rows.size()) + 1, kAfter);
+        body();
         exec("COMMIT");
-        return id;
     } catch (...) {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
+}
+
+qint64 CorrectionJournal::insert(const JournalEntry& entry)
+{
+    Query insert(db_, file_,
+                 "INSERT INTO Correction (Time, UserID, Workstation, Command, ActionID, LogMsg, Store, OpDate, "
+                 "Params, UndoOf, State, AuditTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    insert.bind(entry.time.toString(kTimeForm))
+        .bind(entry.userId.isNull() ? QStringLiteral("") : entry.userId)
+        .bind(entry.workstation.isNull() ? QStringLiteral("") : entry.workstation)
+        .bind(entry.command)
+        .bind(entry.action)
+        .bind(entry.message.isNull() ? QStringLiteral("") : entry.message)
+        .bind(entry.store.isNull() ? QStringLiteral("") : entry.store)
+        .bind(entry.opDate.toString(Qt::ISODate))
+        .bind(paramsText(entry.params))
+        .bind(entry.undoOf ? QVariant(entry.undoOf) : QVariant())
+        .bind(static_cast<int>(entry.state))
+        .bind(entry.auditStamp.isEmpty() ? QVariant() : QVariant(entry.auditStamp));
+    insert.step();
+    const qint64 id = sqlite3_last_insert_rowid(db_);
+    insertRows(id, entry.rows, 1, kBefore);
+    insertRows(id, entry.after, static_cast<int>(entry.rows.size()) + 1, kAfter);
+    return id;
 }
 
 void CorrectionJournal::insertRows(qint64 id, const std::vector<SavedRow>& rows, int firstRowNo, int phase)
@@ -259,51 +280,68 @@ void CorrectionJournal::insertRows(qint64 id, const std::vector<SavedRow>& rows,
     }
 }
 
-void CorrectionJournal::addAfter(qint64 id, const std::vector<SavedRow>& rows)
+qint64 CorrectionJournal::add(const JournalEntry& entry, JournalWait wait)
 {
-    exec("BEGIN IMMEDIATE");
-    try {
-        Query last(db_, file_, "SELECT COALESCE(MAX(RowNo), 0) FROM SavedValue WHERE Correction = ?");
-        last.bind(id);
-        const int next = last.step() ? static_cast<int>(last.integer(0)) + 1 : 1;
-        insertRows(id, rows, next, kAfter);
-        exec("COMMIT");
-    } catch (...) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
+    qint64 id = 0;
+    transaction(wait, [&] { id = insert(entry); });
+    return id;
 }
 
-void CorrectionJournal::setState(qint64 id, JournalState state)
+qint64 CorrectionJournal::addUndo(const JournalEntry& undo)
+{
+    qint64 id = 0;
+    transaction(JournalWait::Busy, [&] {
+        Query mark(db_, file_,
+                   "UPDATE Correction SET State = ? WHERE Id = ? AND State = ? AND NOT EXISTS "
+                   "(SELECT 1 FROM Correction WHERE UndoOf = ? AND State IN (?, ?))");
+        mark.bind(static_cast<int>(JournalState::Undone)).bind(undo.undoOf).bind(static_cast<int>(JournalState::Done))
+            .bind(undo.undoOf).bind(static_cast<int>(JournalState::Pending)).bind(static_cast<int>(JournalState::Done));
+        mark.step();
+        if (sqlite3_changes(db_) == 1) id = insert(undo);
+    });
+    return id;
+}
+
+void CorrectionJournal::complete(qint64 id, const std::vector<SavedRow>& rows, const std::vector<SavedRow>& after,
+                                 const QString& auditStamp)
+{
+    transaction(JournalWait::None, [&] {
+        Query stamp(db_, file_, "UPDATE Correction SET AuditTime = ? WHERE Id = ?");
+        stamp.bind(auditStamp.isEmpty() ? QVariant() : QVariant(auditStamp)).bind(id);
+        stamp.step();
+        insertRows(id, rows, 1, kBefore);
+        insertRows(id, after, static_cast<int>(rows.size()) + 1, kAfter);
+    });
+}
+
+void CorrectionJournal::setState(qint64 id, JournalState state, JournalWait wait)
 {
     exec("PRAGMA synchronous = NORMAL");
     struct Durable {
         CorrectionJournal& journal;
         ~Durable() { sqlite3_exec(journal.db_, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr); }
     } durableAgain{*this};
-    exec("BEGIN IMMEDIATE");
-    try {
+    transaction(wait, [&] {
         Query update(db_, file_, "UPDATE Correction SET State = ? WHERE Id = ?");
         update.bind(static_cast<int>(state)).bind(id);
         update.step();
-        if (state == JournalState::Done) {
-            Query undone(db_, file_,
-                         "UPDATE Correction SET State = ? WHERE Id = (SELECT UndoOf FROM Correction WHERE Id = ?)");
-            undone.bind(static_cast<int>(JournalState::Undone)).bind(id);
-            undone.step();
-        }
-        exec("COMMIT");
-    } catch (...) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
+        if (state != JournalState::Done && state != JournalState::Failed) return;
+        // The correction an undo undid; one whose undo failed is done again.
+        Query original(db_, file_,
+                       "UPDATE Correction SET State = ? WHERE State = ? AND Id = (SELECT UndoOf FROM Correction WHERE Id = ?)");
+        const bool done = state == JournalState::Done;
+        original.bind(static_cast<int>(done ? JournalState::Undone : JournalState::Done))
+            .bind(static_cast<int>(done ? JournalState::Done : JournalState::Undone))
+            .bind(id);
+        original.step();
+    });
 }
 
-std::vector<JournalEntry> CorrectionJournal::select(const QString& where, const QVariantList& values)
+std::vector<JournalEntry> CorrectionJournal::select(const QString& where, const QVariantList& values, bool withRows)
 {
     std::vector<JournalEntry> entries;
     const QByteArray sql = (QStringLiteral("SELECT Id, Time, UserID, Workstation, Command, ActionID, LogMsg, Store, "
-                                           "OpDate, Params, UndoOf, State FROM Correction ")
+                                           "OpDate, Params, UndoOf, State, AuditTime FROM Correction ")
                             + where + QStringLiteral(" ORDER BY Id DESC")).toUtf8();
     Query q(db_, file_, sql.constData());
     for (const QVariant& v : values) q.bind(v);
@@ -321,27 +359,36 @@ std::vector<JournalEntry> CorrectionJournal::select(const QString& where, const 
         e.params = paramsOf(q.text(9));
         e.undoOf = q.isNull(10) ? 0 : q.integer(10);
         e.state = static_cast<JournalState>(q.integer(11));
+        e.auditStamp = q.text(12);
         entries.push_back(std::move(e));
     }
+    if (!withRows) return entries;
+    // One entry whose rows can't be read hides no other.
     for (JournalEntry& e : entries) {
-        Query v(db_, file_,
-                "SELECT RowNo, TableName, ColumnName, TypeCode, Kind, Value, Phase FROM SavedValue WHERE Correction = ? "
-                "ORDER BY RowNo, ColNo");
-        v.bind(e.id);
-        qint64 rowNo = -1;
-        std::vector<SavedRow>* rows = &e.rows;
-        while (v.step()) {
-            if (v.integer(0) != rowNo) {
-                rowNo = v.integer(0);
-                rows = v.integer(6) == kAfter ? &e.after : &e.rows;
-                rows->push_back(SavedRow{v.text(1), {}});
+        e.rowsLost = !Logged(QStringLiteral("ReadJournal"), [&] {
+            Query v(db_, file_,
+                    "SELECT RowNo, TableName, ColumnName, TypeCode, Kind, Value, Phase FROM SavedValue WHERE Correction = ? "
+                    "ORDER BY RowNo, ColNo");
+            v.bind(e.id);
+            qint64 rowNo = -1;
+            std::vector<SavedRow>* rows = &e.rows;
+            while (v.step()) {
+                if (v.integer(0) != rowNo) {
+                    rowNo = v.integer(0);
+                    rows = v.integer(6) == kAfter ? &e.after : &e.rows;
+                    rows->push_back(SavedRow{v.text(1), {}});
+                }
+                SavedValue value;
+                value.column = v.text(2);
+                value.type = static_cast<int>(v.integer(3));
+                value.kind = KindFromName(v.text(4));
+                value.value = restored(v, 5, value.kind);
+                rows->back().values.push_back(std::move(value));
             }
-            SavedValue value;
-            value.column = v.text(2);
-            value.type = static_cast<int>(v.integer(3));
-            value.kind = KindFromName(v.text(4));
-            value.value = restored(v, 5, value.kind);
-            rows->back().values.push_back(std::move(value));
+        });
+        if (e.rowsLost) {
+            e.rows.clear();
+            e.after.clear();
         }
     }
     return entries;
@@ -368,6 +415,13 @@ std::optional<JournalEntry> CorrectionJournal::entry(qint64 id)
     std::vector<JournalEntry> found = select(QStringLiteral("WHERE Id = ?"), {id});
     if (found.empty()) return std::nullopt;
     return std::move(found.front());
+}
+
+std::vector<JournalEntry> CorrectionJournal::alike(const JournalEntry& entry)
+{
+    return select(QStringLiteral("WHERE Store = ? AND UserID = ? AND Workstation = ? AND ActionID = ? AND LogMsg = ? "
+                                 "AND AuditTime = ?"),
+                  {entry.store, entry.userId, entry.workstation, entry.action, entry.message, entry.auditStamp}, false);
 }
 
 }  // namespace brevix

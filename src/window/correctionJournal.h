@@ -3,8 +3,10 @@
 // a portable run), named after the program (brevix.JNL),
 // that keeps every correction with the rows it deleted or changed, so that it can be undone, also
 // after the program was restarted. A correction's entry is written durably before the store
-// commits (pending) and marked done after the commit; an entry left pending (the correction failed
-// or the program died) is settled by looking at the store when the history is opened.
+// commits (pending), with the time stamp its audit row got in the same transaction, and marked
+// done after the commit. An entry left pending (the program died, a mark was lost, the commit
+// raised an error) is settled as done only when the store holds that audit row; until then the
+// history lists it as unconfirmed.
 #include "window/savedRows.h"
 
 #include <QDate>
@@ -34,7 +36,13 @@ inline const QString kNextTableReset = QStringLiteral("NextTableReset");
 inline const QString kUndo = QStringLiteral("Undo");
 }  // namespace journal
 
-enum class JournalState { Pending = 0, Done = 1, Failed = 2, Undone = 3 };
+// Unconfirmed is never stored: the history's state of an entry left pending without evidence that
+// it committed, and of a correction whose undo is such an entry.
+enum class JournalState { Pending = 0, Done = 1, Failed = 2, Undone = 3, Unconfirmed = 4 };
+
+// Whether a write of the journal waits for another process's lock on it. Inside the store's
+// transaction it never does: the tills would wait behind it.
+enum class JournalWait { Busy, None };
 
 struct JournalEntry {
     qint64 id = 0;
@@ -47,8 +55,11 @@ struct JournalEntry {
     QMap<QString, QString> params;    // what undoing it needs (bill numbers, codes, values)
     qint64 undoOf = 0;                // an undo: the entry it undid
     JournalState state = JournalState::Pending;
+    QString auditStamp;               // the time stamp of its audit row, read back before the commit
     std::vector<SavedRow> rows;       // as they were before the correction
     std::vector<SavedRow> after;      // as the correction's statements (and the store's triggers) left them
+    bool rowsLost = false;            // its rows could not be read from the journal
+    qint64 followsEntry = 0;          // not in the journal: the last entry this run wrote before it
 };
 
 // The journal, open for as long as the object lives. Every failure throws a RunError.
@@ -60,16 +71,26 @@ public:
     CorrectionJournal& operator=(const CorrectionJournal&) = delete;
 
     // Adds entry with its rows, on disk before it returns; its id.
-    qint64 add(const JournalEntry& entry);
-    // Adds the rows as the correction left them to the entry id, on disk before it returns.
-    void addAfter(qint64 id, const std::vector<SavedRow>& rows);
-    // Sets the state of id and, for a correction done that undid another, marks that one undone.
-    // Not synced to disk before it returns: a mark lost to a crash leaves the entry pending, and
-    // the history settles it against the store.
-    void setState(qint64 id, JournalState state);
-    // The entries of the store and operation date, newest first, rows included.
+    qint64 add(const JournalEntry& entry, JournalWait wait = JournalWait::Busy);
+    // Adds undo, pending, and marks the correction it undoes undone, together and on disk, before
+    // the undo touches the store; 0 (nothing written) when that correction is not done, or another
+    // undo of it is pending or done.
+    qint64 addUndo(const JournalEntry& undo);
+    // Adds the rows (as they were, and as the correction left them) and the audit stamp of an entry
+    // added before its transaction began, on disk before it returns, without waiting.
+    void complete(qint64 id, const std::vector<SavedRow>& rows, const std::vector<SavedRow>& after,
+                  const QString& auditStamp);
+    // Sets the state of id; for a correction done that undid another, marks that one undone, and
+    // for one that failed, marks it done again. Not synced to disk before it returns: a mark lost
+    // to a crash leaves the entry pending, and the history settles it.
+    void setState(qint64 id, JournalState state, JournalWait wait = JournalWait::Busy);
+    // The entries of the store and operation date, newest (highest id) first, rows included. An
+    // entry whose rows can't be read is listed with rowsLost, logged under "ReadJournal".
     std::vector<JournalEntry> entries(const QString& store, const QDate& opDate);
     std::optional<JournalEntry> entry(qint64 id);
+    // The entries (without rows) of entry's store with its user, workstation, audit action,
+    // message and audit stamp.
+    std::vector<JournalEntry> alike(const JournalEntry& entry);
 
     QString file() const { return file_; }
     // The SQLite connection of the journal, for the benchmark's statement trace.
@@ -77,8 +98,12 @@ public:
 
 private:
     void exec(const char* sql);
+    std::vector<JournalEntry> select(const QString& where, const QVariantList& values, bool withRows = true);
+    qint64 insert(const JournalEntry& entry);
     void insertRows(qint64 id, const std::vector<SavedRow>& rows, int firstRowNo, int phase);
-    std::vector<JournalEntry> select(const QString& where, const QVariantList& values);
+    // Runs body in a write transaction of the journal.
+    template <class Body>
+    void transaction(JournalWait wait, Body&& body);
 
     sqlite3* db_ = nullptr;
     QString file_;

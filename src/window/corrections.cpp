@@ -12,10 +12,15 @@
 // the transaction holds it only for the statements. Then the list is reloaded.
 //
 // Before the first change, the rows it is about to delete or change are read whole inside the
-// transaction and written to the correction journal, on disk before the store commits; the entry
-// is marked done after the commit (or failed after a rollback), so that the correction can be
-// undone (undo.cpp). A journal that cannot be written is logged and the correction goes on: the
-// history then lists it as one that cannot be undone.
+// transaction (behind a savepoint on a server, where a failed read would abort the transaction);
+// after the audit row, the entry is written to the correction journal with the rows and the audit
+// row's time stamp, on disk before the store commits. It is marked done after the commit, or
+// failed after a rollback; an error at the commit leaves it pending, since the server may have
+// committed, and the history settles it by its audit row (undo.cpp). Inside the transaction the
+// journal never waits for a lock on it: a journal that cannot be written or read at once is
+// logged and the correction goes on, and the history lists it as one that cannot be undone. An
+// undo's own entry, and the mark that its correction is undone, are written before its
+// transaction begins; when they can't be, the undo is refused before it touches the store.
 //
 // A database without savepoints gets the audit record after the commit, as a statement of its
 // own; a driver without transactions runs the statements one by one, each shown as it ran.
@@ -100,33 +105,55 @@ public:
         entry_.opDate = window.OpDate();
         entry_.params = plan.params;
         entry_.undoOf = plan.undoOf;
+        // Opened (or its file created) before the store's transaction, where it may wait.
+        if (!entry_.command.isEmpty()) Logged(kWriteJournal, [&] { journal_ = &OpenJournal(); });
     }
 
-    // Reads the rows the correction is about to change (a failure of the store is the
-    // correction's) and writes the entry (a failure of the journal is only logged).
-    void write(Connection& cnt, const JournalPlan& plan)
+    // An undo's entry, with the mark that its correction is undone, on disk before the undo
+    // touches the store; the refusal when they could not be written.
+    std::optional<QString> begin()
     {
-        if (plan.command.isEmpty()) return;
-        Logged(kWriteJournal, [&] { journal_ = &OpenJournal(); });
+        if (entry_.undoOf == 0) return std::nullopt;
+        const QString refused = QStringLiteral("無法復原:");
+        if (!journal_ || !Logged(kWriteJournal, [&] { entry_.id = journal_->addUndo(entry_); }))
+            return refused + QStringLiteral("修改紀錄無法寫入");
+        if (entry_.id == 0) return refused + QStringLiteral("已復原或未確認");
+        window_.NoteJournaled(entry_.id);
+        return std::nullopt;
+    }
+
+    // Reads the rows the correction is about to change. A failure of the read is the journal's:
+    // the correction goes on without an entry.
+    void capture(Connection& cnt, const JournalPlan& plan)
+    {
         if (!journal_) return;
-        for (const Capture& capture : plan.captures) {
-            std::vector<SavedRow> rows = capture(cnt);
-            entry_.rows.insert(entry_.rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
-        }
-        Logged(kWriteJournal, [&] { entry_.id = journal_->add(entry_); });
+        captured_ = readBehindSavepoint(cnt, [&] {
+            for (const Capture& capture : plan.captures) append(entry_.rows, capture(cnt));
+        });
     }
 
-    // Reads the rows as the correction's statements left them and adds them to its entry (a
-    // failure of the journal is only logged).
-    void writeAfter(Connection& cnt, const JournalPlan& plan)
+    // Reads the rows as the correction's statements (and the store's triggers) left them, which an
+    // undo compares the store with; a failure is the journal's, as above.
+    void captureAfter(Connection& cnt, const JournalPlan& plan)
     {
-        if (entry_.id == 0 || plan.after.empty()) return;
-        std::vector<SavedRow> after;
-        for (const AfterCapture& capture : plan.after) {
-            std::vector<SavedRow> rows = capture(cnt, entry_.rows);
-            after.insert(after.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+        if (!journal_ || !captured_ || plan.after.empty()) return;
+        captured_ = readBehindSavepoint(cnt, [&] {
+            for (const AfterCapture& capture : plan.after) append(entry_.after, capture(cnt, entry_.rows));
+        });
+    }
+
+    // Writes the entry (an undo's: its rows and stamp) with the audit row's stamp, without waiting
+    // for the journal; a failure is only logged.
+    void write(const std::optional<QString>& auditStamp)
+    {
+        entry_.auditStamp = auditStamp.value_or(QString());
+        if (entry_.id != 0) {
+            Logged(kWriteJournal, [&] { journal_->complete(entry_.id, entry_.rows, entry_.after, entry_.auditStamp); });
+            return;
         }
-        Logged(kWriteJournal, [&] { journal_->addAfter(entry_.id, after); });
+        if (!journal_ || !captured_) return;
+        Logged(kWriteJournal, [&] { entry_.id = journal_->add(entry_, JournalWait::None); });
+        if (entry_.id != 0) window_.NoteJournaled(entry_.id);
     }
 
     // The correction committed: its entry is done, or, when none could be written, the window
@@ -138,9 +165,6 @@ public:
             entry_.rows.clear();
             entry_.state = JournalState::Done;
             window_.NoteUnjournaled(entry_);
-            // An undo the journal could not keep still ends its correction's chances.
-            if (entry_.undoOf != 0)
-                Logged(kMarkJournal, [&] { OpenJournal().setState(entry_.undoOf, JournalState::Undone); });
             return;
         }
         Logged(kMarkJournal, [&] { journal_->setState(entry_.id, JournalState::Done); });
@@ -154,9 +178,27 @@ public:
     }
 
 private:
+    static void append(std::vector<SavedRow>& to, std::vector<SavedRow> rows)
+    {
+        to.insert(to.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    }
+
+    // Runs read, a read of the store for the journal, behind a savepoint on a server, where a failed
+    // statement would abort the whole transaction; true when it succeeded, else it is logged.
+    static bool readBehindSavepoint(Connection& cnt, const std::function<void()>& read)
+    {
+        const bool behindSavepoint = AuditBehindSavepoint() && !StoreKeepsDatesAsText(cnt);
+        const QString savepoint = QStringLiteral(" BrevixJournal");
+        if (behindSavepoint) cnt.execute(gSqlSavepoint + savepoint);
+        const bool ok = Logged(kWriteJournal, read);
+        if (!ok && behindSavepoint) cnt.execute(gSqlRollbackToSavepoint + savepoint);
+        return ok;
+    }
+
     fmBrevix& window_;
     JournalEntry entry_;
     CorrectionJournal* journal_ = nullptr;
+    bool captured_ = false;
 };
 
 }  // namespace
@@ -268,19 +310,29 @@ void CorrectionRun(fmBrevix& window, const Correction& correction)
     const bool auditInside = transactional && AuditBehindSavepoint();
     QStringList shown;   // the status messages, shown once the transaction has ended
     JournalStep journal(window, correction, cnt);
+    if (const std::optional<QString> refusal = journal.begin()) {
+        MsgBox(*refusal, MsgIcon::Exclamation);
+        return;
+    }
+    // A failure from here on leaves the store as it was, unless it comes at the commit (the server
+    // may have committed) or without a transaction (what ran, stands).
+    bool undecided = !transactional;
     if (transactional) cnt.beginTrans();
     try {
         if (transactional) LockCorrectionTables(cnt);
-        for (const Guard& guard : correction.guards)
-            if (guard.refuses(cnt)) return Refuse(cnt, transactional, guard.refusal);
-        journal.write(cnt, correction.journal);
+        for (const Guard& guard : correction.guards) {
+            if (!guard.refuses(cnt)) continue;
+            journal.failed();
+            return Refuse(cnt, transactional, guard.refusal);
+        }
+        journal.capture(cnt, correction.journal);
         for (const Change& change : correction.changes) {
             const bool counted = !change.message.isEmpty() || !change.noRowRefusal.isEmpty();
             long affected = 0;
             if (change.run) affected = change.run(cnt);
             else cnt.execute(change.statement, counted ? &affected : nullptr);
             if (!change.noRowRefusal.isEmpty() && affected == 0) {
-                journal.failed();
+                if (!undecided) journal.failed();
                 return Refuse(cnt, transactional, change.noRowRefusal);
             }
             if (change.message.isEmpty()) continue;
@@ -289,8 +341,11 @@ void CorrectionRun(fmBrevix& window, const Correction& correction)
             if (transactional) shown << message;
             else DispElaMsg(*window.elaMsg, message);
         }
-        journal.writeAfter(cnt, correction.journal);
-        if (auditInside) WriteAPLogBehindSavepoint(ProgramFileName(), correction.action, correction.auditMessage);
+        journal.captureAfter(cnt, correction.journal);
+        std::optional<QString> auditStamp;
+        if (auditInside) auditStamp = WriteAPLogBehindSavepoint(ProgramFileName(), correction.action, correction.auditMessage);
+        journal.write(auditStamp);
+        undecided = true;
         if (transactional) cnt.commitTrans();
     } catch (const Refusal& refusal) {
         journal.failed();
@@ -299,7 +354,7 @@ void CorrectionRun(fmBrevix& window, const Correction& correction)
         // The driver may have ended the transaction already; the first failure is what counts.
         // The panel keeps what it showed: none of this correction happened.
         if (transactional) Ignored([&] { cnt.rollbackTrans(); });
-        journal.failed();
+        if (!undecided) journal.failed();
         throw;
     }
     journal.done();

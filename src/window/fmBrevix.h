@@ -97,14 +97,21 @@ public:
     bool CommandRunning() const { return commandRunning_; }
 
     // ---- the history of corrections (undo.cpp) ------------------------------------------------
-    // The corrections of the operation date on this store, newest first: the journal's entries
-    // that happened (entries left pending are settled against the store first), and those of this
-    // run that the journal could not keep. Throws when the store can't be read.
+    // The corrections of the operation date on this store, newest first in the journal's order:
+    // the journal's entries that did not fail (entries left pending are settled by their audit rows
+    // first, and listed as unconfirmed without them), and those of this run that the journal could
+    // not keep. What can't be read or settled is logged under "ReadJournal" and hides nothing else.
     std::vector<JournalEntry> HistoryEntries();
     // Undoes the journal's entry id, as a correction of its own, after asking.
     void UndoCorrection(qint64 id);
-    // A correction that committed but could not be written to the journal.
-    void NoteUnjournaled(const JournalEntry& entry) { unjournaled_.push_back(entry); }
+    // A correction that committed but could not be written to the journal; the history lists it
+    // after the last entry this run wrote (NoteJournaled).
+    void NoteUnjournaled(JournalEntry entry)
+    {
+        entry.followsEntry = lastJournaled_;
+        unjournaled_.push_back(std::move(entry));
+    }
+    void NoteJournaled(qint64 id) { lastJournaled_ = id; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -119,6 +126,7 @@ private:
     bool commandRunning_ = false;
     QDate opDate_;
     std::vector<JournalEntry> unjournaled_;
+    qint64 lastJournaled_ = 0;
 };
 
 // Fills grid from the query; true when rows were read to the end of the result.

@@ -74,13 +74,14 @@ frmHistory::~frmHistory() = default;
 QString frmHistory::StateText(const JournalEntry& entry)
 {
     if (entry.state == JournalState::Undone) return QStringLiteral("已復原");
-    if (entry.id == 0) return QStringLiteral("無法復原");
+    if (entry.state == JournalState::Unconfirmed || entry.state == JournalState::Pending) return QStringLiteral("未確認");
+    if (entry.id == 0 || entry.rowsLost) return QStringLiteral("無法復原");
     return QString();
 }
 
 bool frmHistory::Undoable(const JournalEntry& entry)
 {
-    return entry.id != 0 && entry.state == JournalState::Done && entry.command != journal::kUndo;
+    return entry.id != 0 && entry.state == JournalState::Done && entry.command != journal::kUndo && !entry.rowsLost;
 }
 
 void frmHistory::Reload()

@@ -36,8 +36,8 @@ public:
 
     // The texts of the state column.
     static QString StateText(const JournalEntry& entry);
-    // True when the entry can still be undone: it was written to the journal, it happened, it was
-    // not undone, and it is no undo itself.
+    // True when the entry can still be undone: it was written to the journal with its rows, it
+    // happened, it was not undone (nor is an undo of it unconfirmed), and it is no undo itself.
     static bool Undoable(const JournalEntry& entry);
 
 private:

@@ -8,9 +8,12 @@
 // statements must change the rows it expects; a refusal shows "無法復原:" and the reason, and
 // changes nothing.
 //
-// The history also settles the journal's entries left pending (the program died, or a correction
-// failed before it could mark its entry): an entry is kept when the store shows the correction
-// happened, and dropped when it did not.
+// The history also settles the journal's entries left pending (the program died between the
+// entry and its mark, a mark was lost, the commit raised an error): an entry is done only when the
+// audit row that committed with it is in the store (same user, workstation, action, message and
+// time stamp, one row for each entry that claims it). Without that evidence it stays pending and
+// is listed as unconfirmed, never offered for undo; nor is a correction whose undo is unconfirmed.
+// What the store shows of the bills proves nothing: a number goes and comes back for many reasons.
 #include "window/correctionRun.h"
 
 #include "controls/flexGrid.h"
@@ -18,6 +21,7 @@
 #include "db/connectionString.h"
 #include "db/numbers.h"
 #include "db/tables.h"
+#include "messages/auditLog.h"
 #include "platform/errorLog.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
@@ -181,15 +185,6 @@ Guard StillAsLeft(std::vector<Capture> captures, std::vector<SavedRow> expected,
                 return !SameRows(now, expected);
             },
             kChanged};
-}
-
-bool OrderListed(const QDate& day, const QString& pid)
-{
-    const QVariant value = day.isValid() ? QVariant(QDateTime(day, QTime(0, 0))) : QVariant();
-    Recordset rs = StoreConnection().execute(OrderLookUp(value, QStringLiteral("   AND OrderPID = "), pid));
-    const bool found = !rs.eof();
-    rs.close();
-    return found;
 }
 
 std::optional<QString> RunningNumber(const QString& code, const QString& noBy)
@@ -406,25 +401,42 @@ const std::map<QString, UndoPlan>& UndoPlans()
 
 // ---- did a correction happen? -----------------------------------------------------------------
 
-// True when the store is as entry's correction left it.
-bool Happened(const JournalEntry& e, CorrectionJournal& journal)
+const QString kReadJournal = QStringLiteral("ReadJournal");
+
+// Settles e, pending, as done when the store holds its audit row: one row of its kind and stamp
+// for each entry of that kind and stamp that is done or pending, since one row proves one
+// commit, and with fewer rows which of them committed is unknown. Otherwise it stays pending.
+void Settle(JournalEntry& e, CorrectionJournal& journal)
 {
-    const auto p = [&](const char* name) { return e.params.value(QLatin1String(name)); };
-    if (e.command == journal::kBillDeletion) return CountRows(QStringLiteral("OCHECK"), QStringLiteral("CheckNo"), p("bill")) == 0;
-    if (e.command == journal::kBillRenumber)
-        return CountRows(QStringLiteral("OCHECK"), QStringLiteral("CheckNo"), p("new")) > 0
-            && CountRows(QStringLiteral("OCHECK"), QStringLiteral("CheckNo"), p("old")) == 0;
-    if (e.command == journal::kNextBillReset || e.command == journal::kNextTableReset) {
-        const std::optional<QString> now = RunningNumber(p("code"), p("noBy"));
-        return now && NumericDigits(*now) == p("stored");
+    if (e.auditStamp.isEmpty()) return;   // no audit row was read back: nothing can prove it
+    const std::vector<QString> stamps = AuditStamps(e.userId, e.workstation, e.action, e.message);
+    const auto rows = std::count(stamps.begin(), stamps.end(), e.auditStamp);
+    long claimed = 0;
+    for (const JournalEntry& other : journal.alike(e))
+        if (other.state == JournalState::Done || other.state == JournalState::Undone || other.state == JournalState::Pending)
+            ++claimed;
+    if (rows < claimed) return;
+    e.state = JournalState::Done;
+    // A mark that can't be written now is written by a later settling.
+    Logged(QStringLiteral("MarkJournal"), [&] { journal.setState(e.id, JournalState::Done, JournalWait::None); });
+}
+
+// How entries are listed: pending ones as unconfirmed, and a correction as undone only when its
+// undo is done, as unconfirmed while that is; failed ones not at all.
+void ListStates(std::vector<JournalEntry>& entries)
+{
+    std::map<qint64, JournalState> undoneBy;   // a correction, and how its undo stands
+    for (const JournalEntry& e : entries) {
+        if (e.undoOf == 0 || e.state == JournalState::Failed) continue;
+        JournalState& undo = undoneBy.try_emplace(e.undoOf, e.state).first->second;
+        if (e.state == JournalState::Done) undo = JournalState::Done;
     }
-    if (e.command == journal::kOrderRenumber) return OrderListed(e.opDate, p("new")) && !OrderListed(e.opDate, p("old"));
-    if (e.command == journal::kUndo) {
-        // An undo happened when its correction no longer shows.
-        const std::optional<JournalEntry> original = journal.entry(e.undoOf);
-        return original && original->command != journal::kUndo && !Happened(*original, journal);
+    for (JournalEntry& e : entries) {
+        const auto undo = undoneBy.find(e.id);
+        if (undo != undoneBy.end()) e.state = undo->second == JournalState::Done ? JournalState::Undone : JournalState::Unconfirmed;
+        else if (e.state == JournalState::Pending) e.state = JournalState::Unconfirmed;
     }
-    return false;
+    std::erase_if(entries, [](const JournalEntry& e) { return e.state == JournalState::Failed; });
 }
 
 }  // namespace
@@ -434,22 +446,24 @@ std::vector<JournalEntry> fmBrevix::HistoryEntries()
     const QString store = MaskPasswords(StoreConnection().connectionString());
     std::vector<JournalEntry> listed;
     CorrectionJournal* journal = nullptr;
-    // A journal that can't be opened is logged; the history then lists what this run could not
-    // keep in it.
-    Logged(QStringLiteral("ReadJournal"), [&] { journal = &OpenJournal(); });
-    if (journal) {
-        for (const JournalEntry& e : journal->entries(store, OpDate())) {
-            if (e.state != JournalState::Pending) continue;
-            journal->setState(e.id, Happened(e, *journal) ? JournalState::Done : JournalState::Failed);
-        }
-        for (JournalEntry& e : journal->entries(store, OpDate()))
-            if (e.state == JournalState::Done || e.state == JournalState::Undone) listed.push_back(std::move(e));
+    // A journal that can't be opened or read is logged; the history then lists what this run could
+    // not keep in it.
+    if (Logged(kReadJournal, [&] { journal = &OpenJournal(); }))
+        Logged(kReadJournal, [&] { listed = journal->entries(store, OpDate()); });
+    for (JournalEntry& e : listed)
+        if (e.state == JournalState::Pending) Logged(kReadJournal, [&] { Settle(e, *journal); });
+    ListStates(listed);
+    // The journal's order (newest, the highest id, first), with this run's entries that have no id
+    // after the last entry it wrote before them.
+    std::vector<JournalEntry> merged;
+    auto next = listed.begin();
+    for (auto e = unjournaled_.rbegin(); e != unjournaled_.rend(); ++e) {
+        if (e->store != store || e->opDate != OpDate()) continue;
+        while (next != listed.end() && next->id > e->followsEntry) merged.push_back(std::move(*next++));
+        merged.push_back(*e);
     }
-    for (const JournalEntry& e : unjournaled_)
-        if (e.store == store && e.opDate == OpDate()) listed.push_back(e);
-    std::stable_sort(listed.begin(), listed.end(),
-                     [](const JournalEntry& a, const JournalEntry& b) { return a.time > b.time; });
-    return listed;
+    merged.insert(merged.end(), std::make_move_iterator(next), std::make_move_iterator(listed.end()));
+    return merged;
 }
 
 void fmBrevix::mnuHistory_Click()

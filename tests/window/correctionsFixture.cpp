@@ -5,6 +5,7 @@
 #include "controls/indexTab.h"
 #include "db/connection.h"
 #include "db/literals.h"
+#include "db/sqliteBackend.h"
 #include "messages/users.h"
 #include "platform/errorLog.h"
 #include "sampleStore.h"
@@ -398,8 +399,10 @@ void StoreWindow::injectFailure(const QString& table, const QString& event)
     if (backend_ == Backend::SQLite) {
         exec(QStringLiteral("CREATE TRIGGER injected_%1 BEFORE %2 ON %1 BEGIN SELECT RAISE(ABORT, 'injected'); END")
                  .arg(table, event));
+        injectedDrops_ << QStringLiteral("DROP TRIGGER injected_%1").arg(table);
         return;
     }
+    injectedDrops_ << QStringLiteral("DROP TRIGGER injected_%1 ON %1").arg(table);
     exec(QStringLiteral("CREATE OR REPLACE FUNCTION injected() RETURNS trigger LANGUAGE plpgsql AS "
                         "'BEGIN RAISE EXCEPTION ''injected''; END'"));
     exec(QStringLiteral("CREATE TRIGGER injected_%1 BEFORE %2 ON %1 FOR EACH ROW EXECUTE FUNCTION injected()")
@@ -416,8 +419,10 @@ void StoreWindow::injectCommitFailure()
                             "DEFERRABLE INITIALLY DEFERRED)"));
         exec(QStringLiteral("CREATE TRIGGER commit_guard AFTER INSERT ON xxAPLOG BEGIN "
                             "INSERT INTO commit_guard VALUES (1); END"));
+        injectedDrops_ << QStringLiteral("DROP TRIGGER commit_guard");
         return;
     }
+    injectedDrops_ << QStringLiteral("DROP TRIGGER fail_at_commit ON xxAPLOG");
     exec(QStringLiteral("CREATE FUNCTION fail_at_commit() RETURNS trigger LANGUAGE plpgsql AS "
                         "'BEGIN RAISE EXCEPTION ''injected at commit''; END'"));
     exec(QStringLiteral("CREATE CONSTRAINT TRIGGER fail_at_commit AFTER INSERT ON xxAPLOG DEFERRABLE INITIALLY "
@@ -444,12 +449,7 @@ QString StoreWindow::takeWriteLockAtOnce()
         sqlite3_close(db);
         return error;
     }
-    if (lockConnection_.isEmpty()) {
-        lockConnection_ = QStringLiteral("brevix-test-lock-%1").arg(reinterpret_cast<quintptr>(this));
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), lockConnection_);
-        db.setDatabaseName(store_->odbcString());
-        if (!db.open()) return db.lastError().text();
-    }
+    if (const QString error = openSideConnection(); !error.isEmpty()) return error;
     QSqlDatabase db = QSqlDatabase::database(lockConnection_, false);
     if (!db.transaction()) return db.lastError().text();
     QSqlQuery lock(db);
@@ -573,6 +573,41 @@ void StoreWindow::forgetPrompts()
     script_->inputs.clear();
     recorder_->messages.clear();
     recorder_->nextBillBox.clear();
+}
+
+QString StoreWindow::openSideConnection()
+{
+    if (lockConnection_.isEmpty()) {
+        lockConnection_ = QStringLiteral("brevix-test-lock-%1").arg(reinterpret_cast<quintptr>(this));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), lockConnection_);
+        db.setDatabaseName(store_->odbcString());
+    }
+    QSqlDatabase db = QSqlDatabase::database(lockConnection_, false);
+    if (!db.isOpen() && !db.open()) return db.lastError().text();
+    return QString();
+}
+
+void StoreWindow::removeInjectedFailures()
+{
+    for (const QString& drop : std::as_const(injectedDrops_)) exec(drop);
+    injectedDrops_.clear();
+}
+
+bool StoreWindow::storeInTransaction()
+{
+    if (backend_ == Backend::SQLite) return sqlite3_get_autocommit(SqliteHandle(*gCNT)) == 0;
+    if (const QString error = openSideConnection(); !error.isEmpty()) {
+        ADD_FAILURE() << error.toStdString();
+        return false;
+    }
+    QSqlQuery open(QSqlDatabase::database(lockConnection_, false));
+    if (!open.exec(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                  "AND state LIKE 'idle in transaction%' AND pid <> pg_backend_pid()"))
+        || !open.next()) {
+        ADD_FAILURE() << open.lastError().text().toStdString();
+        return false;
+    }
+    return open.value(0).toInt() > 0;
 }
 
 }  // namespace brevix::test

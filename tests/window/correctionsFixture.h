@@ -149,6 +149,11 @@ public:
     // Makes the commit of a transaction that adds an audit row fail (a deferred check that the
     // store makes at the commit).
     void injectCommitFailure();
+    // Drops what injectFailure and injectCommitFailure made.
+    void removeInjectedFailures();
+    // True while the program's connection has a transaction open on the store (PostgreSQL: seen
+    // from a connection of the test's own).
+    bool storeInTransaction();
     // From a connection of its own, tries to take the store's write lock without waiting (SQLite:
     // BEGIN IMMEDIATE with a busy time-out of 0; PostgreSQL: the correction tables locked NOWAIT)
     // and lets it go at once. Empty when it was taken, else why not.
@@ -183,7 +188,10 @@ private:
     std::unique_ptr<ScriptedPrompts> script_;
     std::unique_ptr<StatusRecorder> recorder_;
     std::unique_ptr<fmBrevix> window_;
-    QString lockConnection_;   // the PostgreSQL connection of takeWriteLockAtOnce
+    QString lockConnection_;   // the PostgreSQL connection of takeWriteLockAtOnce and storeInTransaction
+    QStringList injectedDrops_;   // the statements that drop the injected failures
+    // The test's own connection to the PostgreSQL store, opened at its first use; empty with why not.
+    QString openSideConnection();
 };
 
 // Row builders for the store's own rows.

@@ -1,8 +1,10 @@
 // The correction journal, the history window and undo, on SQLite and on the PostgreSQL test
 // server: each of the five corrections undone returns every table to what it was; each refusal
-// changes nothing; a failed correction is not offered; entries left pending are settled against
-// the store; the journal outlives the program; a journal that cannot be written lets the
-// correction go on; rows come back exactly, NULLs, dates and decimals included.
+// changes nothing; a failed correction is not offered; entries left pending are settled on the
+// audit rows that committed with them, and listed unconfirmed without; the journal outlives the
+// program; a journal that cannot be written lets the correction go on, never waiting inside the
+// store's transaction, and refuses an undo before it touches the store; rows come back exactly,
+// NULLs, dates and decimals included.
 #include "correctionsFixture.h"
 
 #include "support/pgDatabase.h"
@@ -18,6 +20,8 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <sqlite3.h>
+
+#include <optional>
 
 namespace brevix::test {
 namespace {
@@ -50,6 +54,103 @@ QStringList HistoryRow(const CorrectionCase& c, const QString& state = QString()
 {
     return {QStringLiteral("mgr"), QStringLiteral("WS01"), c.action, c.auditMessage, state};
 }
+
+// Sets the state of the journal's entries that where finds, as a crash before their mark (or a lost
+// mark) leaves them.
+void SetJournalState(JournalState state, const QString& where)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(JournalFile().toUtf8().constData(), &db), SQLITE_OK);
+    const QByteArray sql = QStringLiteral("UPDATE Correction SET State = %1 WHERE %2").arg(static_cast<int>(state)).arg(where).toUtf8();
+    EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+// Opens the history and undoes its row (1 the newest), answering the question with Yes, and the
+// error box with OK when the undo is to fail.
+frmHistory& UndoRow(StoreWindow& store, int row, bool fails = false)
+{
+    store.window().mnuHistory_Click();
+    frmHistory& h = *store.window().frmHist;
+    h.fgHistory->select(row, 1);
+    EXPECT_TRUE(h.cmdUndo->isEnabled());
+    store.script().answerBox(MsgResult::Yes);
+    if (fails) store.script().answerBox(MsgResult::OK);
+    h.cmdUndo->click();
+    return h;
+}
+
+// For each row of the history, whether it is offered for undo.
+std::vector<bool> Offered(frmHistory& h)
+{
+    std::vector<bool> offered;
+    for (int row = 1; row < h.fgHistory->rows(); ++row) {
+        h.fgHistory->select(row, 1);
+        offered.push_back(h.cmdUndo->isEnabled());
+    }
+    return offered;
+}
+
+// Another process's write lock on the journal, held for as long as the object lives.
+class JournalLock {
+public:
+    JournalLock()
+    {
+        { CorrectionJournal journal; }   // the file, as the program makes it
+        EXPECT_EQ(sqlite3_open_v2(JournalFile().toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db_);
+    }
+    ~JournalLock() { release(); }
+    JournalLock(const JournalLock&) = delete;
+    JournalLock& operator=(const JournalLock&) = delete;
+    void release()
+    {
+        if (!db_) return;
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db_);
+        db_ = nullptr;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// Every wait of a busy SQLite connection opened while the object lives (such as the journal, once
+// the program opens it), told apart by whether the store's transaction was open at the time: the
+// default file system of SQLite as it was, with its sleep between two tries for a lock noted.
+class JournalWaits {
+public:
+    explicit JournalWaits(StoreWindow& store) : store_(store)
+    {
+        original_ = sqlite3_vfs_find(nullptr);
+        static sqlite3_vfs wrapper;
+        wrapper = *original_;
+        wrapper.zName = "brevix-test-waits";
+        real_ = original_;
+        wrapper.xSleep = [](sqlite3_vfs*, int us) {
+            if (current_) ++(current_->store_.storeInTransaction() ? current_->inside : current_->outside);
+            return real_->xSleep(real_, us);
+        };
+        current_ = this;
+        sqlite3_vfs_register(&wrapper, 1);
+    }
+    ~JournalWaits()
+    {
+        sqlite3_vfs_register(original_, 1);
+        current_ = nullptr;
+    }
+    JournalWaits(const JournalWaits&) = delete;
+    JournalWaits& operator=(const JournalWaits&) = delete;
+
+    int inside = 0;    // waits while the store's transaction was open
+    int outside = 0;
+
+private:
+    static inline JournalWaits* current_ = nullptr;
+    static inline sqlite3_vfs* real_ = nullptr;   // connections opened meanwhile sleep on it for good
+    StoreWindow& store_;
+    sqlite3_vfs* original_ = nullptr;
+};
 
 class UndoTest : public ::testing::TestWithParam<std::tuple<Backend, CorrectionCase>> {
 protected:
@@ -396,6 +497,134 @@ INSTANTIATE_TEST_SUITE_P(Journal, UndoRefused,
                          BackendCaseName<UndoRefusal>);
 
 // ---------------------------------------------------------------------------------------------
+// Entries left pending (a crash between the entry and the commit, a lost or failed mark, an error
+// at the commit) are settled as done on the audit row that committed with them, never on what the
+// store shows of the bills; without it they are listed as unconfirmed and not offered.
+
+struct Settling {
+    std::string name;
+    std::function<void(StoreWindow&)> steps;   // the corrections, and what happened since
+    QList<QStringList> rows;                    // the history then, newest first
+    std::vector<bool> offered;
+};
+
+void PrintTo(const Settling& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<Settling>& Settlings()
+{
+    const QString unconfirmed = QStringLiteral("未確認");
+    const QStringList undo = {QStringLiteral("mgr"), QStringLiteral("WS01"), QStringLiteral("復原"),
+                              QStringLiteral("復原:") + Case("DeleteBill").auditMessage, unconfirmed};
+    static CorrectionCase renumberedAgain = [] {
+        CorrectionCase c = Case("ChangeBill");
+        c.row = QStringLiteral("A240102961");
+        c.typed = QStringLiteral("962");
+        c.auditMessage = QStringLiteral("單號:A240102961->A240102962");
+        return c;
+    }();
+    static const std::vector<Settling> cases = {
+        // The deletion never committed; the bill was renumbered since, so its number is gone.
+        {"ADeletionThatNeverCommittedIsNotDoneWhenItsBillIsRenumbered",
+         [](StoreWindow& s) {
+             s.injectCommitFailure();
+             s.run(Case("DeleteBill"), /*reportExpected=*/true);
+             s.removeInjectedFailures();
+             SetJournalState(JournalState::Pending, QStringLiteral("Command = 'BillDeletion'"));
+             s.run(Case("ChangeBill"));
+         },
+         {HistoryRow(Case("ChangeBill")), HistoryRow(Case("DeleteBill"), unconfirmed)}, {true, false}},
+        // The undo rolled back and its mark was lost; a till reused the bill's number since.
+        {"AnUndoThatRolledBackIsNotDoneWhenATillReusesTheNumber",
+         [](StoreWindow& s) {
+             s.run(Case("DeleteBill"));
+             s.injectFailure(QStringLiteral("ORDERI"), QStringLiteral("INSERT"));
+             UndoRow(s, 1, /*fails=*/true);
+             s.window().frmHist->close();
+             s.removeInjectedFailures();
+             SetJournalState(JournalState::Pending, QStringLiteral("Command = 'Undo'"));
+             SetJournalState(JournalState::Undone, QStringLiteral("Command = 'BillDeletion'"));
+             s.exec(InsertBill(QStringLiteral("A240102960"), kDay, 990));
+         },
+         {undo, HistoryRow(Case("DeleteBill"), unconfirmed)}, {false, false}},
+        // The renumbering happened, its mark was lost, and the bill was renumbered again.
+        {"ARenumberWhoseMarkWasLostStaysAfterASecondRenumber",
+         [](StoreWindow& s) {
+             s.run(Case("ChangeBill"));
+             SetJournalState(JournalState::Pending, QStringLiteral("1 = 1"));
+             s.run(renumberedAgain);
+         },
+         {HistoryRow(renumberedAgain), HistoryRow(Case("ChangeBill"))}, {true, true}},
+        // Marks lost after the commits; a till put the order's number back since.
+        {"CommittedCorrectionsWhoseMarksWereLostAreDone",
+         [](StoreWindow& s) {
+             s.run(Case("ResetNextBill"));
+             s.run(Case("ChangeOrder"));
+             SetJournalState(JournalState::Pending, QStringLiteral("1 = 1"));
+             for (const char* table : {"ORDERH", "ORDERI"})
+                 s.exec(QStringLiteral("UPDATE %1 SET OrderPID = 'T-7', TblSeq = 7 WHERE OrderPID = 'T-11'").arg(QLatin1String(table)));
+         },
+         {HistoryRow(Case("ChangeOrder")), HistoryRow(Case("ResetNextBill"))}, {true, true}},
+        // An error at the commit: the server may have committed; here it did not.
+        {"AnErrorAtTheCommitLeavesItUnconfirmed",
+         [](StoreWindow& s) {
+             s.injectCommitFailure();
+             s.run(Case("ChangeBill"), /*reportExpected=*/true);
+             s.removeInjectedFailures();
+         },
+         {HistoryRow(Case("ChangeBill"), unconfirmed)}, {false}},
+        // The audit row failed behind its savepoint: the correction committed without evidence.
+        {"ACorrectionWithoutItsAuditRowStaysUnconfirmed",
+         [](StoreWindow& s) {
+             s.injectFailure(QStringLiteral("xxAPLOG"), QStringLiteral("INSERT"));
+             s.run(Case("ResetNextBill"));
+             s.removeInjectedFailures();
+             SetJournalState(JournalState::Pending, QStringLiteral("1 = 1"));
+         },
+         {HistoryRow(Case("ResetNextBill"), unconfirmed)}, {false}},
+        // The same reset twice, the second failing at its commit: one audit row is evidence for one
+        // entry only.
+        {"OneAuditRowSettlesOneEntry",
+         [](StoreWindow& s) {
+             s.run(Case("ResetNextBill"));
+             s.injectCommitFailure();
+             s.run(Case("ResetNextBill"), /*reportExpected=*/true);
+             s.removeInjectedFailures();
+         },
+         {HistoryRow(Case("ResetNextBill"), unconfirmed), HistoryRow(Case("ResetNextBill"))}, {false, true}},
+    };
+    return cases;
+}
+
+class PendingEntries : public ::testing::TestWithParam<std::tuple<Backend, Settling>> {};
+
+TEST_P(PendingEntries, AreSettledOnTheirAuditRows)
+{
+    const Backend backend = std::get<0>(GetParam());
+    const Settling& c = std::get<1>(GetParam());
+    if (backend == Backend::PostgreSQL) BREVIX_REQUIRE_PG();
+    StoreWindow store;
+    ASSERT_TRUE(store.open(backend));
+    c.steps(store);
+    store.forgetPrompts();
+
+    store.window().mnuHistory_Click();
+    frmHistory& h = *store.window().frmHist;
+    EXPECT_EQ(HistoryRows(h), c.rows);
+    EXPECT_EQ(Offered(h), c.offered);
+    EXPECT_TRUE(store.script().boxes.empty()) << store.script().boxTexts().join(QLatin1Char('|')).toStdString();
+    // Settled the same way after a restart.
+    h.close();
+    store.restart();
+    store.window().mnuHistory_Click();
+    EXPECT_EQ(HistoryRows(*store.window().frmHist), c.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Journal, PendingEntries,
+                         ::testing::Combine(::testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                                            ::testing::ValuesIn(Settlings())),
+                         BackendCaseName<Settling>);
+
+// ---------------------------------------------------------------------------------------------
 // The journal around the corrections.
 
 class JournalTest : public ::testing::TestWithParam<Backend> {
@@ -411,16 +640,6 @@ protected:
         w().mnuHistory_Click();
         return *w().frmHist;
     }
-    // Sets the state of every journal entry (as a correction that died before marking it leaves it).
-    void setJournalState(JournalState state)
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(JournalFile().toUtf8().constData(), &db), SQLITE_OK);
-        const std::string sql = "UPDATE Correction SET State = " + std::to_string(static_cast<int>(state));
-        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
-    }
-
     StoreWindow store;
 };
 
@@ -430,29 +649,117 @@ TEST_P(JournalTest, AFailedCorrectionIsNotOffered)
     store.run(Case("DeleteBill"), /*reportExpected=*/true);
     ASSERT_EQ(store.script().boxes.size(), 2u);
     EXPECT_EQ(HistoryRows(history()), QList<QStringList>{});
-    // Its entry says so.
+    // It failed before its entry was due (just before the commit): the journal holds none.
     CorrectionJournal journal;
-    const std::vector<JournalEntry> entries = journal.entries(MaskPasswords(gCNT->connectionString()), kDay);
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries.front().state, JournalState::Failed);
+    EXPECT_TRUE(journal.entries(MaskPasswords(gCNT->connectionString()), kDay).empty());
 }
 
-TEST_P(JournalTest, PendingEntriesAreSettledByTheStore)
+TEST_P(JournalTest, OneEntryThatCannotBeSettledHidesNoOther)
 {
-    // The next bill number set to 7 and an order renumbered, each left pending as if the program
-    // had died right after its commit; the renumbering then never reached the store after all.
+    // The renumbering's mark was lost; the journal is locked by another process, so that settling
+    // it can't be written down.
     store.run(Case("ResetNextBill"));
     store.run(Case("ChangeOrder"));
-    setJournalState(JournalState::Pending);
-    for (const char* table : {"ORDERH", "ORDERI"})
-        store.exec(QStringLiteral("UPDATE %1 SET OrderPID = 'T-7', TblSeq = 7 WHERE OrderPID = 'T-11'").arg(QLatin1String(table)));
-
-    EXPECT_EQ(HistoryRows(history()), QList<QStringList>{HistoryRow(Case("ResetNextBill"))});
+    SetJournalState(JournalState::Pending, QStringLiteral("Command = 'OrderRenumber'"));
+    const QList<QStringList> both{HistoryRow(Case("ChangeOrder")), HistoryRow(Case("ResetNextBill"))};
+    {
+        JournalLock lock;
+        EXPECT_EQ(HistoryRows(history()), both);
+        EXPECT_EQ(Offered(*w().frmHist), (std::vector<bool>{true, true}));
+        EXPECT_TRUE(store.script().boxes.empty()) << store.script().boxTexts().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(store.errorLog().contains(QStringLiteral("MarkJournal"))) << store.errorLog().toStdString();
+        w().frmHist->close();
+    }
+    // Settled for good once the journal can be written.
+    EXPECT_EQ(HistoryRows(history()), both);
+    w().frmHist->close();
     CorrectionJournal journal;
-    const std::vector<JournalEntry> entries = journal.entries(MaskPasswords(gCNT->connectionString()), kDay);
-    ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0].state, JournalState::Failed);   // the renumbering, newest
-    EXPECT_EQ(entries[1].state, JournalState::Done);
+    for (const JournalEntry& e : journal.entries(MaskPasswords(gCNT->connectionString()), kDay))
+        EXPECT_EQ(e.state, JournalState::Done) << e.command.toStdString();
+
+    // The audit table can't be read: the entry left pending stays unconfirmed, the other is listed.
+    SetJournalState(JournalState::Pending, QStringLiteral("Command = 'OrderRenumber'"));
+    store.exec(QStringLiteral("ALTER TABLE xxAPLOG RENAME TO xxAPLOG_away"));
+    EXPECT_EQ(HistoryRows(history()),
+              (QList<QStringList>{HistoryRow(Case("ChangeOrder"), QStringLiteral("未確認")), HistoryRow(Case("ResetNextBill"))}));
+    EXPECT_EQ(Offered(*w().frmHist), (std::vector<bool>{false, true}));
+    EXPECT_TRUE(store.script().boxes.empty());
+    EXPECT_TRUE(store.errorLog().contains(QStringLiteral("ReadJournal"))) << store.errorLog().toStdString();
+    store.exec(QStringLiteral("ALTER TABLE xxAPLOG_away RENAME TO xxAPLOG"));
+}
+
+// A correction with the journal locked by another process goes on without an entry, and the
+// journal never waits for the lock while the store's transaction is open (a till would wait).
+TEST_P(JournalTest, ALockedJournalNeverHoldsTheStoreDuringACorrection)
+{
+    JournalWaits waits(store);
+    JournalLock lock;
+    const CorrectionCase& c = Case("ChangeBill");
+    StoreDump expected = store.dump();
+    c.change(expected);
+    AddAudit(expected, Audit(c.action, c.auditMessage));
+
+    store.run(c);
+
+    EXPECT_TRUE(SameStore(expected, store.dump()));
+    EXPECT_EQ(waits.inside, 0);
+    EXPECT_TRUE(store.script().boxes.empty());
+    EXPECT_EQ(store.errorRecords(), 1);
+    EXPECT_TRUE(store.errorLog().contains(QStringLiteral("WriteJournal"))) << store.errorLog().toStdString();
+    EXPECT_EQ(HistoryRows(history()), QList<QStringList>{HistoryRow(c, QStringLiteral("無法復原"))});
+    EXPECT_EQ(Offered(*w().frmHist), std::vector<bool>{false});
+}
+
+// An undo whose entry and mark can't be written first is refused before it touches the store;
+// no undo is ever unrecorded, so none can be applied twice.
+TEST_P(JournalTest, ALockedJournalRefusesAnUndoBeforeItTouchesTheStore)
+{
+    JournalWaits waits(store);
+    const CorrectionCase& c = Case("DeleteBill");
+    StoreDump undone = store.dump();
+    AddAudit(undone, Audit(c.action, c.auditMessage));
+    AddAudit(undone, Audit(QStringLiteral("復原"), QStringLiteral("復原:") + c.auditMessage));
+    store.run(c);
+    const StoreDump before = store.dump();
+    store.forgetPrompts();
+    {
+        JournalLock lock;
+        UndoRow(store, 1, /*fails=*/true);
+        ASSERT_EQ(store.script().boxes.size(), 2u) << store.script().boxTexts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(store.script().boxes.back().text, QStringLiteral("無法復原:修改紀錄無法寫入"));
+        EXPECT_EQ(store.script().boxes.back().icon, MsgIcon::Exclamation);
+        EXPECT_TRUE(SameStore(before, store.dump()));
+        EXPECT_EQ(waits.inside, 0);
+        EXPECT_TRUE(store.errorLog().contains(QStringLiteral("WriteJournal"))) << store.errorLog().toStdString();
+    }
+    // Still offered; undone once; after a restart not again.
+    frmHistory& h = UndoRow(store, 1);
+    EXPECT_TRUE(SameStore(undone, store.dump()));
+    EXPECT_EQ(HistoryRows(h), (QList<QStringList>{{QStringLiteral("mgr"), QStringLiteral("WS01"), QStringLiteral("復原"),
+                                                  QStringLiteral("復原:") + c.auditMessage, QString()},
+                                                 HistoryRow(c, QStringLiteral("已復原"))}));
+    store.restart();
+    EXPECT_EQ(Offered(history()), (std::vector<bool>{false, false}));
+}
+
+// A correction whose saved rows can't be read (on a server, a failed read would abort the whole
+// transaction) goes on without an entry.
+TEST_P(JournalTest, ACorrectionWhoseSavedRowsCannotBeReadGoesOn)
+{
+    store.exec(QStringLiteral("ALTER TABLE ORDERI ADD COLUMN \"Group\" NUMERIC(10,2)"));
+    store.exec(QStringLiteral("UPDATE ORDERI SET \"Group\" = 1.25"));
+    const CorrectionCase& c = Case("DeleteBill");
+    StoreDump expected = store.dump();
+    c.change(expected);
+    AddAudit(expected, Audit(c.action, c.auditMessage));
+
+    store.run(c);
+
+    EXPECT_TRUE(SameStore(expected, store.dump()));
+    EXPECT_EQ(store.recorder().messages, c.messages);
+    EXPECT_TRUE(store.script().boxes.size() == 1u) << store.script().boxTexts().join(QLatin1Char('|')).toStdString();
+    const bool unsaved = store.errorLog().contains(QStringLiteral("WriteJournal"));
+    EXPECT_EQ(HistoryRows(history()), QList<QStringList>{HistoryRow(c, unsaved ? QStringLiteral("無法復原") : QString())});
 }
 
 TEST_P(JournalTest, SurvivesARestartOfTheProgram)
@@ -514,6 +821,24 @@ TEST_P(JournalTest, ListsTheCorrectionsOfTheOperationDayOnThisStoreNewestFirst)
     CorrectionJournal journal;
     EXPECT_TRUE(journal.entries(QStringLiteral("Provider=SQLite;Data Source=other.db"), kDay).empty());
     EXPECT_EQ(journal.entries(MaskPasswords(gCNT->connectionString()), kDay).size(), 2u);
+}
+
+// The history keeps the order the corrections were made in, the journal's, whatever the clock
+// said; one the journal could not keep comes after the last it kept before it.
+TEST_P(JournalTest, ListsInTheJournalsOrderWhateverTheClockSaid)
+{
+    const char* const made[] = {"ResetNextBill", "ChangeOrder", "ChangeBill", "ResetNextBill"};
+    QTime clock(12, 0);
+    for (const char* name : made) {
+        store.script().setNow(QDateTime(kDay, clock));
+        clock = clock.addSecs(-3600);   // set back an hour before the next one
+        std::optional<JournalLock> lock;   // the renumbering with the journal locked: no entry
+        if (QLatin1String(name) == QLatin1String("ChangeBill")) lock.emplace();
+        store.run(Case(name));
+    }
+    EXPECT_EQ(HistoryRows(history()),
+              (QList<QStringList>{HistoryRow(Case("ResetNextBill")), HistoryRow(Case("ChangeBill"), QStringLiteral("無法復原")),
+                                  HistoryRow(Case("ChangeOrder")), HistoryRow(Case("ResetNextBill"))}));
 }
 
 // Rows come back exactly: NULLs, a date with milliseconds, decimals with their scale, a
