@@ -59,6 +59,8 @@ public:
     virtual void setBusyTimeout(int ms) = 0;
     // The database product it reaches, as Connection::product() names it.
     virtual QString product() const = 0;
+    // True for a file database that keeps its dates as text (SQLite).
+    virtual bool keepsDatesAsText() const { return false; }
 };
 
 // The backend a connection string leads to, opened; throws a RunError when no connection results.

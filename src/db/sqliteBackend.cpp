@@ -277,6 +277,7 @@ public:
 
     bool supportsTransactions() const override { return true; }
     QString product() const override { return QStringLiteral("SQLite"); }
+    bool keepsDatesAsText() const override { return true; }
 
     void beginTrans() override
     {

@@ -95,16 +95,17 @@ void WriteAPLog(const QString& program, const QString& action, const QString& me
     Logged(kRoutine, [&] { StoreConnection().execute(AuditInsert(program, action, message, remark)); });
 }
 
-bool AuditBehindSavepoint()
+bool AuditBehindSavepoint(const Connection& cnt)
 {
-    return !gSqlSavepoint.isEmpty() && !gSqlRollbackToSavepoint.isEmpty();
+    return cnt.savepoints().any();
 }
 
 std::optional<QString> WriteAPLogBehindSavepoint(const QString& program, const QString& action, const QString& message)
 {
     Connection& cnt = StoreConnection();
-    const QString rollBack = gSqlRollbackToSavepoint + QLatin1Char(' ') + kSavepoint;
-    cnt.execute(gSqlSavepoint + QLatin1Char(' ') + kSavepoint);
+    const SavepointStatements savepoints = cnt.savepoints();
+    const QString rollBack = savepoints.rollBackTo + QLatin1Char(' ') + kSavepoint;
+    cnt.execute(savepoints.set + QLatin1Char(' ') + kSavepoint);
     const auto insert = [&] { cnt.execute(AuditInsert(program, action, message, std::nullopt)); };
     // The failed insert is undone, and with it nothing else; a transaction that has lost its
     // savepoint (the driver or the database rolled it back whole) fails here.

@@ -1,7 +1,6 @@
 #include "window/savedRows.h"
 
 #include "db/connection.h"
-#include "db/connectionString.h"
 #include "db/statement.h"
 
 #include <QDateTime>
@@ -185,17 +184,6 @@ QString SavedRow::key() const
     return text;
 }
 
-bool StoreKeepsDatesAsText(const Connection& cnt)
-{
-    bool sqlite = false;
-    try {
-        sqlite = MapConnectionString(cnt.connectionString()).qtDriver == QLatin1String("QSQLITE");
-    } catch (const RunError&) {
-        sqlite = false;
-    }
-    return sqlite;
-}
-
 QString ExactTimeText(const QVariant& value)
 {
     switch (value.typeId()) {
@@ -222,7 +210,7 @@ namespace {
 
 std::vector<SavedRow> readRows(const Connection& cnt, const QString& table, const Select& select)
 {
-    return readAll(table, select, StoreKeepsDatesAsText(cnt));
+    return readAll(table, select, cnt.keepsDatesAsText());
 }
 
 }  // namespace
