@@ -3,6 +3,7 @@
 #include "db/backend.h"
 #include "db/connectionString.h"
 #include "db/statement.h"
+#include "platform/dateForms.h"
 
 #include <QDateTime>
 
@@ -143,8 +144,8 @@ QString ResultBackend::exactText(int index) const
     const QVariant v = value(index);
     if (v.isNull()) return QString();
     switch (v.typeId()) {
-    case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    case QMetaType::QTime: return v.toTime().toString(QStringLiteral("HH:mm:ss.zzz"));
+    case QMetaType::QDateTime: return v.toDateTime().toString(kExactDateTimeForm);
+    case QMetaType::QTime: return v.toTime().toString(kExactTimeForm);
     default: {
         QString out;
         appendText(index, out);

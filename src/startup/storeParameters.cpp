@@ -12,6 +12,7 @@
 #include "platform/text.h"
 #include "platform/userSettings.h"
 #include "startup/settings.h"
+#include "platform/dateForms.h"
 
 #include <algorithm>
 #include <iterator>
@@ -128,10 +129,10 @@ void setUpBusinessDate(const StartupParameters& params, StoreParameters& p)
     if (!params.get(QStringLiteral("OPDATE"), stored)) stored.clear();
     QDateTime date;
     if (ReadsAsDate(stored, &date)) {
-        gOpDate = date.date().toString(QStringLiteral("yyyy/MM/dd"));
+        gOpDate = date.date().toString(kShownDateForm);
     } else {
         date = QDateTime(Now().date(), QTime(0, 0));
-        gOpDate = date.date().toString(QStringLiteral("yyyy/MM/dd"));
+        gOpDate = date.date().toString(kShownDateForm);
         SetParamValue(QStringLiteral("OPDATE"), gOpDate);
         MsgBox(QStringLiteral("營業日期設定錯誤") + QLatin1Char('\n') + QStringLiteral("重設為: ") + gOpDate,
                MsgIcon::Exclamation);

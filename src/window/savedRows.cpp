@@ -2,6 +2,7 @@
 
 #include "db/connection.h"
 #include "db/statement.h"
+#include "platform/dateForms.h"
 
 #include <QDateTime>
 
@@ -187,8 +188,8 @@ QString SavedRow::key() const
 QString ExactTimeText(const QVariant& value)
 {
     switch (value.typeId()) {
-    case QMetaType::QDateTime: return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    case QMetaType::QTime: return value.toTime().toString(QStringLiteral("HH:mm:ss.zzz"));
+    case QMetaType::QDateTime: return value.toDateTime().toString(kExactDateTimeForm);
+    case QMetaType::QTime: return value.toTime().toString(kExactTimeForm);
     default: {
         // "2024-01-02T12:34:56.789" as journals kept it before, or the store's own text.
         QString text = value.toString();
