@@ -1,7 +1,7 @@
 // The batch key's decoding: HexDecode gives one character per pair, and Encrypt twice with the
 // same key gives the text back.
 #include "fuzzSupport.h"
-#include "startup/storeParameters.h"
+#include "platform/textCipher.h"
 
 using namespace brevix;
 

@@ -1,6 +1,7 @@
 #include "controls/flexGrid.h"
 
 #include "controls/flexGridModel.h"
+#include "controls/gridLayoutFile.h"
 #include "controls/twips.h"
 #include "platform/runError.h"
 
@@ -11,7 +12,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
-#include <QSaveFile>
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -28,20 +28,6 @@ namespace {
 {
     throw RunError(kErrSubscriptOutOfRange,
                    QStringLiteral("Subscript out of range (%1 %2)").arg(QLatin1String(what)).arg(value));
-}
-
-// Cell text in the layout file: one line per row, cells separated by tabs.
-void appendEscaped(QString& out, QStringView text)
-{
-    for (const QChar ch : text) {
-        switch (ch.unicode()) {
-        case '\\': out += QLatin1String("\\\\"); break;
-        case '\t': out += QLatin1String("\\t"); break;
-        case '\n': out += QLatin1String("\\n"); break;
-        case '\r': out += QLatin1String("\\r"); break;
-        default: out += ch;
-        }
-    }
 }
 
 // The style of the cells: texts one pixel from the cell's edges, as in the grid the windows'
@@ -65,13 +51,6 @@ QStyle* cellStyle()
         style->setParent(QCoreApplication::instance());
     }
     return style;
-}
-
-const char* alignmentName(Qt::Alignment alignment)
-{
-    if (alignment & Qt::AlignHCenter) return "center";
-    if (alignment & Qt::AlignRight) return "right";
-    return "left";
 }
 
 }  // namespace
@@ -612,55 +591,19 @@ void FlexGrid::changeEvent(QEvent* event)
 
 void FlexGrid::saveGrid(const QString& path) const
 {
-    QSaveFile file(path);
-    auto fail = [&] {
-        throw RunError(kErrPathFileAccess,
-                       QStringLiteral("Path/File access error: %1 (%2)").arg(path, file.errorString()));
-    };
-    if (!file.open(QIODevice::WriteOnly)) fail();
-
-    QString out;
-    auto flush = [&](bool force) {
-        if (!force && out.size() < (1 << 20)) return;
-        const QByteArray bytes = out.toUtf8();
-        if (file.write(bytes) != bytes.size()) fail();
-        out.clear();
-    };
-    auto line = [&](const QString& text) {
-        out += text;
-        out += QLatin1Char('\n');
-    };
-    line(QStringLiteral("BrevixGrid 1"));
-    line(QStringLiteral("Rows %1").arg(rows()));
-    line(QStringLiteral("Cols %1").arg(cols()));
-    line(QStringLiteral("FixedRows %1").arg(fixedRows()));
-    line(QStringLiteral("Row %1").arg(row_));
-    line(QStringLiteral("Col %1").arg(col_));
-    line(QStringLiteral("SelectionMode %1").arg(static_cast<int>(selectionMode_)));
-    line(QStringLiteral("FocusRect %1").arg(static_cast<int>(focusRect_)));
-    out += QLatin1String("Tag ");
-    appendEscaped(out, tag_);
-    out += QLatin1Char('\n');
-    for (int c = 0; c < cols(); ++c) {
-        line(QStringLiteral("Column %1 %2 %3 %4")
-                 .arg(c)
-                 .arg(colWidth_[static_cast<size_t>(c)])
-                 .arg(colHidden_[static_cast<size_t>(c)] ? 1 : 0)
-                 .arg(QLatin1String(alignmentName(model_->colAlignment(c)))));
-    }
-    if (headerHeight_ >= 0) line(QStringLiteral("RowHeight 0 %1").arg(headerHeight_));
-    for (const auto& [row, twips] : rowHeight_) line(QStringLiteral("RowHeight %1 %2").arg(row).arg(twips));
-    line(QStringLiteral("Cells"));
-    for (int r = 0; r < rows(); ++r) {
-        for (int c = 0; c < cols(); ++c) {
-            if (c > 0) out += QLatin1Char('\t');
-            appendEscaped(out, model_->cellView(r, c));
-        }
-        out += QLatin1Char('\n');
-        flush(false);
-    }
-    flush(true);
-    if (!file.commit()) fail();
+    GridLayout layout;
+    layout.fixedRows = fixedRows();
+    layout.row = row_;
+    layout.col = col_;
+    layout.selectionMode = static_cast<int>(selectionMode_);
+    layout.focusRect = static_cast<int>(focusRect_);
+    layout.tag = tag_;
+    for (int c = 0; c < cols(); ++c)
+        layout.columns.push_back({colWidth_[static_cast<size_t>(c)], colHidden_[static_cast<size_t>(c)] != 0,
+                                  model_->colAlignment(c)});
+    layout.headerHeightTwips = headerHeight_;
+    layout.rowHeights = rowHeight_;
+    WriteGridLayoutFile(path, layout, *model_);
 }
 
 }  // namespace brevix

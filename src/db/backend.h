@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <set>
 
 namespace brevix {
 
@@ -30,10 +31,30 @@ public:
     // As Recordset::exactText; by default from value() (a date to the millisecond).
     virtual QString exactText(int index) const;
     virtual void moveNext() = 0;
+    // Frees what the set holds of its connection (its statement); it then stands at its end.
+    virtual void release() = 0;
 
 protected:
     bool eof_ = true;
     int count_ = 0;
+};
+
+// The result sets still open on one connection, so that it releases them before it closes (a
+// statement left open would keep a file locked or a handle alive). A set joins as it opens and
+// leaves as it is released; it holds the registry by a shared pointer, as it may outlive its
+// connection.
+class OpenResults {
+public:
+    void add(ResultBackend* result) { open_.insert(result); }
+    void remove(ResultBackend* result) { open_.erase(result); }
+    // Releases every set still open.
+    void releaseAll()
+    {
+        for (ResultBackend* result : std::set<ResultBackend*>(open_)) result->release();
+    }
+
+private:
+    std::set<ResultBackend*> open_;
 };
 
 struct BackendOptions {
@@ -59,6 +80,8 @@ public:
     virtual void setBusyTimeout(int ms) = 0;
     // The database product it reaches, as Connection::product() names it.
     virtual QString product() const = 0;
+    // True for a file database that keeps its dates as text (SQLite).
+    virtual bool keepsDatesAsText() const { return false; }
 };
 
 // The backend a connection string leads to, opened; throws a RunError when no connection results.

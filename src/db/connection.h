@@ -14,11 +14,6 @@ extern QString gDBPassword;
 extern QString gSqlNow;
 extern QString gSqlWild;
 extern QString gDBName;
-// Savepoints inside a transaction: the statement that sets one and the one that rolls back to it,
-// each followed by the savepoint's name ("SAVEPOINT" and "ROLLBACK TO SAVEPOINT"; SQL Server's
-// "SAVE TRANSACTION" and "ROLLBACK TRANSACTION"). Empty when the database has none.
-extern QString gSqlSavepoint;
-extern QString gSqlRollbackToSavepoint;
 
 // gCNT, for every statement of the program. Throws the closed-connection failure (3709) when
 // start-up made no connection object; a closed object fails at its first statement the same way.

@@ -3,6 +3,7 @@
 #include "db/backend.h"
 #include "db/connectionString.h"
 #include "db/statement.h"
+#include "platform/dateForms.h"
 
 #include <QDateTime>
 
@@ -143,8 +144,8 @@ QString ResultBackend::exactText(int index) const
     const QVariant v = value(index);
     if (v.isNull()) return QString();
     switch (v.typeId()) {
-    case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    case QMetaType::QTime: return v.toTime().toString(QStringLiteral("HH:mm:ss.zzz"));
+    case QMetaType::QDateTime: return v.toDateTime().toString(kExactDateTimeForm);
+    case QMetaType::QTime: return v.toTime().toString(kExactTimeForm);
     default: {
         QString out;
         appendText(index, out);
@@ -199,6 +200,7 @@ struct Connection::Impl {
     int commandTimeout = 30;
     int busyTimeout = -1;    // milliseconds; -1 for 1000 times the connection time-out
     std::unique_ptr<ConnectionBackend> backend;
+    SavepointStatements savepoints;   // of the open backend, decided once as it opens
 
     int busyTimeoutMs() const
     {
@@ -253,7 +255,9 @@ void Connection::open()
     ConnectionString(d->connectionString).find({QStringLiteral("Password"), QStringLiteral("PWD")}, &options.secret);
     options.connectionTimeout = d->connectionTimeout;
     options.busyTimeoutMs = d->busyTimeoutMs();
-    d->backend = OpenBackend(MapConnectionString(d->connectionString), options);
+    const DriverTarget target = MapConnectionString(d->connectionString);
+    d->backend = OpenBackend(target, options);
+    d->savepoints = ProviderSavepoints(target.provider, d->backend->product());
 }
 
 bool Connection::isOpen() const { return d->backend && d->backend->isOpen(); }
@@ -286,6 +290,10 @@ Recordset Connection::execute(const Statement& statement, long* affected)
 bool Connection::supportsTransactions() const { return isOpen() && d->backend->supportsTransactions(); }
 
 QString Connection::product() const { return isOpen() ? d->backend->product() : QString(); }
+
+SavepointStatements Connection::savepoints() const { return isOpen() ? d->savepoints : SavepointStatements(); }
+
+bool Connection::keepsDatesAsText() const { return isOpen() && d->backend->keepsDatesAsText(); }
 
 namespace {
 [[noreturn]] void throwNoTransactions()

@@ -14,8 +14,6 @@ QString gDBPassword;
 QString gSqlNow;
 QString gSqlWild;
 QString gDBName;
-QString gSqlSavepoint;
-QString gSqlRollbackToSavepoint;
 
 Connection& StoreConnection()
 {

@@ -3,6 +3,7 @@
 #include "db/odbcReader.h"
 
 #include "db/dataAccess.h"
+#include "platform/dateForms.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -10,7 +11,6 @@
 #include <iterator>
 #include <charconv>
 #include <optional>
-#include <set>
 #include <sqlext.h>
 #include <vector>
 
@@ -194,12 +194,6 @@ class OdbcResult;
 
 }  // namespace
 
-// The result sets still open on a connection, so that their statements are freed before the
-// connection closes.
-struct OdbcOpenResults {
-    std::set<OdbcResult*> open;
-};
-
 namespace {
 
 // How a column is bound and read.
@@ -298,11 +292,11 @@ QDate dateOf(SQLSMALLINT year, SQLUSMALLINT month, SQLUSMALLINT day) { return QD
 class OdbcResult final : public ResultBackend {
 public:
     // Takes over an executed statement with result columns and fetches its first block.
-    OdbcResult(SQLHSTMT stmt, SQLSMALLINT columns, std::shared_ptr<OdbcOpenResults> owner, const QString& secret,
+    OdbcResult(SQLHSTMT stmt, SQLSMALLINT columns, std::shared_ptr<OpenResults> owner, const QString& secret,
                bool blockGetData)
         : stmt_(stmt), owner_(std::move(owner)), secret_(secret)
     {
-        owner_->open.insert(this);
+        owner_->add(this);
         try {
             bind(columns, blockGetData);
             fetch();
@@ -316,13 +310,13 @@ public:
     OdbcResult& operator=(const OdbcResult&) = delete;
 
     // Frees the statement (the set closes, or its connection does).
-    void release()
+    void release() override
     {
         if (!stmt_) return;
         SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
         stmt_ = SQL_NULL_HSTMT;
         eof_ = true;
-        owner_->open.erase(this);
+        owner_->remove(this);
     }
 
     QString fieldName(int index) const override { return column(index).name; }
@@ -397,14 +391,14 @@ public:
             return;
         case Kind::Date: {
             const auto* d = reinterpret_cast<const SQL_DATE_STRUCT*>(cell);
-            out += dateOf(d->year, d->month, d->day).toString(QStringLiteral("yyyy-MM-dd"));
+            out += dateOf(d->year, d->month, d->day).toString(kStoreDateForm);
             return;
         }
         case Kind::Time:
-            out += timeOf(exactText(index)).toString(QStringLiteral("HH:mm:ss"));
+            out += timeOf(exactText(index)).toString(kStoreTimeForm);
             return;
         case Kind::Timestamp:
-            out += timestampOf(cell).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            out += timestampOf(cell).toString(kStoreDateTimeForm);
             return;
         case Kind::Binary:
             out += QString::fromUtf8(value(index).toByteArray());
@@ -429,7 +423,7 @@ public:
         const auto* ts = reinterpret_cast<const SQL_TIMESTAMP_STRUCT*>(c.buffer.data() + static_cast<size_t>(c.width) * row_);
         const QDateTime dt = timestampOf(reinterpret_cast<const char*>(ts));
         if (!dt.isValid()) return QString();
-        out = dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        out = dt.toString(kStoreDateTimeForm);
         if (ts->fraction != 0) {
             // Nanoseconds, without the zeros that end them.
             QString fraction = QString::number(ts->fraction).rightJustified(9, QLatin1Char('0'));
@@ -474,7 +468,7 @@ private:
     // A time of day from its text ("HH:MM:SS" and any fraction), to the millisecond.
     static QTime timeOf(const QString& text)
     {
-        const QTime whole = QTime::fromString(text.left(8), QStringLiteral("HH:mm:ss"));
+        const QTime whole = QTime::fromString(text.left(8), kStoreTimeForm);
         const QString fraction = text.size() > 9 && text.at(8) == QLatin1Char('.') ? text.mid(9, 3) : QString();
         return whole.isValid() ? whole.addMSecs(fraction.leftJustified(3, QLatin1Char('0')).toInt()) : QTime();
     }
@@ -630,7 +624,7 @@ private:
     }
 
     SQLHSTMT stmt_;
-    std::shared_ptr<OdbcOpenResults> owner_;
+    std::shared_ptr<OpenResults> owner_;
     QString secret_;
     std::vector<Column> columns_;
     SQLULEN rowsPerFetch_ = 1;
@@ -645,7 +639,7 @@ private:
 }  // namespace
 
 OdbcStatements::OdbcStatements(SQLHDBC connection, const QString& secret)
-    : dbc_(connection), secret_(secret), open_(std::make_shared<OdbcOpenResults>())
+    : dbc_(connection), secret_(secret), open_(std::make_shared<OpenResults>())
 {
     SQLUINTEGER getData = 0;
     if (SQL_SUCCEEDED(SQLGetInfo(dbc_, SQL_GETDATA_EXTENSIONS, &getData, sizeof getData, nullptr)))
@@ -656,7 +650,7 @@ OdbcStatements::~OdbcStatements() { closeAll(); }
 
 void OdbcStatements::closeAll()
 {
-    for (OdbcResult* result : std::set<OdbcResult*>(open_->open)) result->release();
+    open_->releaseAll();
 }
 
 std::unique_ptr<ResultBackend> OdbcStatements::run(const QString& sql, const QVariantList* values, long* affected)

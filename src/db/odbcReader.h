@@ -14,8 +14,6 @@
 
 namespace brevix {
 
-struct OdbcOpenResults;
-
 class OdbcStatements {
 public:
     OdbcStatements(SQLHDBC connection, const QString& secret);
@@ -33,7 +31,7 @@ private:
     SQLHDBC dbc_;
     QString secret_;
     bool blockGetData_ = false;   // the driver completes a value of any row of a block (SQL_GD_BLOCK)
-    std::shared_ptr<OdbcOpenResults> open_;
+    std::shared_ptr<OpenResults> open_;
 };
 
 }  // namespace brevix

@@ -25,6 +25,14 @@ enum class Savepoints {
     OfServer,    // an ODBC source: those of the server the driver reports it reaches
 };
 
+// The statements of a savepoint inside a transaction, each followed by the savepoint's name. Both
+// are empty when the database has none.
+struct SavepointStatements {
+    QString set;          // "SAVEPOINT"; SQL Server's "SAVE TRANSACTION"
+    QString rollBackTo;   // "ROLLBACK TO SAVEPOINT"; SQL Server's "ROLLBACK TRANSACTION"
+    bool any() const { return !set.isEmpty() && !rollBackTo.isEmpty(); }
+};
+
 // The SQL that differs between database products.
 struct Dialect {
     QString sqlNow;         // the server's current date and time, placed unquoted into statements
@@ -48,5 +56,11 @@ struct ProviderInfo {
 const ProviderInfo* FindProvider(const QString& provider);
 // The names of every row, for a report on a provider that has none.
 QStringList KnownProviderNames();
+
+// The savepoint statements of a connection through provider to product (the database product the
+// open connection reports, as Connection::product() names it): those of the provider's dialect, or
+// for an ODBC source those of the product. None for a provider outside the table, or an ODBC source
+// whose product is unknown.
+SavepointStatements ProviderSavepoints(const QString& provider, const QString& product);
 
 }  // namespace brevix

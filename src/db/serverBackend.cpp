@@ -15,11 +15,11 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <atomic>
-#include <set>
 #include <vector>
 
 #ifdef BREVIX_HAVE_ODBC
 #include "db/odbcReader.h"
+#include "platform/dateForms.h"
 #endif
 
 namespace brevix {
@@ -73,20 +73,13 @@ int typeFromField(const QSqlField& field)
     }
 }
 
-class QueryResult;
-
-// The result sets still open on a connection: they end before it closes.
-struct OpenQueries {
-    std::set<QueryResult*> open;
-};
-
 // A result set read through a forward-only QSqlQuery.
 class QueryResult final : public ResultBackend {
 public:
-    QueryResult(QSqlQuery&& query, std::shared_ptr<OpenQueries> owner, const QString& secret)
+    QueryResult(QSqlQuery&& query, std::shared_ptr<OpenResults> owner, const QString& secret)
         : query_(std::move(query)), owner_(std::move(owner)), secret_(secret)
     {
-        owner_->open.insert(this);
+        owner_->add(this);
         record_ = query_.record();
         count_ = record_.count();
         types_.resize(static_cast<size_t>(record_.count()));
@@ -102,13 +95,13 @@ public:
     QueryResult(const QueryResult&) = delete;
     QueryResult& operator=(const QueryResult&) = delete;
 
-    void release()
+    void release() override
     {
         if (!owner_) return;
         query_.finish();
         query_ = QSqlQuery();
         eof_ = true;
-        owner_->open.erase(this);
+        owner_->remove(this);
         owner_.reset();
     }
 
@@ -122,9 +115,9 @@ public:
         if (v.isNull()) return;
         switch (v.typeId()) {
         case QMetaType::QString: out += v.toString(); return;
-        case QMetaType::QDateTime: out += v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); return;
-        case QMetaType::QDate: out += v.toDate().toString(QStringLiteral("yyyy-MM-dd")); return;
-        case QMetaType::QTime: out += v.toTime().toString(QStringLiteral("HH:mm:ss")); return;
+        case QMetaType::QDateTime: out += v.toDateTime().toString(kStoreDateTimeForm); return;
+        case QMetaType::QDate: out += v.toDate().toString(kStoreDateForm); return;
+        case QMetaType::QTime: out += v.toTime().toString(kStoreTimeForm); return;
         default: out += v.toString(); return;
         }
     }
@@ -143,7 +136,7 @@ private:
     }
 
     QSqlQuery query_;
-    std::shared_ptr<OpenQueries> owner_;
+    std::shared_ptr<OpenResults> owner_;
     QString secret_;
     QSqlRecord record_;
     std::vector<int> types_;
@@ -242,7 +235,7 @@ protected:
     // Ends the result sets still open, then the connection.
     void close()
     {
-        for (QueryResult* open : std::set<QueryResult*>(queries_->open)) open->release();
+        queries_->releaseAll();
         if (!db_.isValid()) return;
         db_.close();
         db_ = QSqlDatabase();
@@ -256,7 +249,7 @@ private:
     QString name_;
     QSqlDatabase db_;
     QString secret_;
-    std::shared_ptr<OpenQueries> queries_ = std::make_shared<OpenQueries>();
+    std::shared_ptr<OpenResults> queries_ = std::make_shared<OpenResults>();
 };
 
 #ifdef BREVIX_HAVE_ODBC

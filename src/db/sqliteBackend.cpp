@@ -6,12 +6,12 @@
 #include "db/connectionString.h"
 #include "db/dataAccess.h"
 #include "platform/businessDates.h"
+#include "platform/dateForms.h"
 
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QStringDecoder>
 #include <charconv>
-#include <set>
 #include <sqlite3.h>
 #include <vector>
 
@@ -19,7 +19,6 @@ namespace brevix {
 
 namespace {
 
-const QString kStoreDateTime = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 RunError sqliteError(int rc, sqlite3* db, const QString& secret)
 {
@@ -40,38 +39,6 @@ void appendUtf8(QString& out, const char* text, int bytes)
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QChar* end = decoder.appendToBuffer(out.data() + start, QByteArrayView(text, bytes));
     out.truncate(end - out.constData());
-}
-
-// Binds value to parameter index (from 1). A date is written in the form the store keeps dates
-// in ("YYYY-MM-DD HH:MM:SS"), so that it compares with them as text.
-int bindValue(sqlite3_stmt* stmt, int index, const QVariant& value)
-{
-    if (value.isNull()) return sqlite3_bind_null(stmt, index);
-    QString text;
-    switch (value.userType()) {
-    case QMetaType::QByteArray: {
-        const QByteArray bytes = value.toByteArray();
-        return sqlite3_bind_blob(stmt, index, bytes.constData(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
-    }
-    case QMetaType::Int:
-    case QMetaType::Bool: return sqlite3_bind_int(stmt, index, value.toInt());
-    case QMetaType::Double: return sqlite3_bind_double(stmt, index, value.toDouble());
-    case QMetaType::UInt:
-    case QMetaType::LongLong: return sqlite3_bind_int64(stmt, index, value.toLongLong());
-    case QMetaType::QDateTime: {
-        const QDateTime dt = value.toDateTime();
-        text = dt.toString(kStoreDateTime);
-        if (dt.time().msec() != 0) text += dt.toString(QStringLiteral(".zzz"));
-        break;
-    }
-    case QMetaType::QDate: text = value.toDate().toString(QStringLiteral("yyyy-MM-dd")); break;
-    case QMetaType::QTime: text = value.toTime().toString(QStringLiteral("hh:mm:ss.zzz")); break;
-    default:
-        text = value.metaType() == QMetaType::fromType<TypedText>() ? value.value<TypedText>().text : value.toString();
-        break;
-    }
-    const QByteArray utf8 = text.toUtf8();
-    return sqlite3_bind_text(stmt, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
 }
 
 // Type code of a column from its declared type; -1 when it has none (an expression).
@@ -103,14 +70,6 @@ int valueType(int type)
     }
 }
 
-class SqliteResult;
-
-// The result sets still open on a connection, so that it can finalize their statements before it
-// closes (a statement left open would keep the file locked and the handle alive).
-struct OpenResults {
-    std::set<SqliteResult*> open;
-};
-
 class SqliteResult final : public ResultBackend {
 public:
     // Takes over a prepared and bound statement with result columns, and steps to its first row.
@@ -118,7 +77,7 @@ public:
         : stmt_(stmt), owner_(std::move(owner)), secret_(secret)
     {
         count_ = sqlite3_column_count(stmt);
-        owner_->open.insert(this);
+        owner_->add(this);
         names_.reserve(count_);
         for (int i = 0; i < count_; ++i) names_ << QString::fromUtf8(sqlite3_column_name(stmt_, i));
         try {
@@ -141,13 +100,13 @@ public:
     SqliteResult& operator=(const SqliteResult&) = delete;
 
     // Finalizes the statement (the set closes, or its connection does).
-    void release()
+    void release() override
     {
         if (!stmt_) return;
         sqlite3_finalize(stmt_);
         stmt_ = nullptr;
         eof_ = true;
-        owner_->open.erase(this);
+        owner_->remove(this);
     }
 
     QString fieldName(int index) const override { return names_.at(index); }
@@ -227,7 +186,7 @@ public:
     SqliteConnection(sqlite3* db, const QString& secret) : db_(db), secret_(secret) {}
     ~SqliteConnection() override
     {
-        for (SqliteResult* result : std::set<SqliteResult*>(results_->open)) result->release();
+        results_->releaseAll();
         sqlite3_close(db_);
     }
     SqliteConnection(const SqliteConnection&) = delete;
@@ -277,6 +236,7 @@ public:
 
     bool supportsTransactions() const override { return true; }
     QString product() const override { return QStringLiteral("SQLite"); }
+    bool keepsDatesAsText() const override { return true; }
 
     void beginTrans() override
     {
@@ -298,7 +258,7 @@ private:
             throw DatabaseError(kErrUnspecified, QStringLiteral("Parameter count mismatch"), secret_);
         }
         for (int i = 0; i < values.size(); ++i) {
-            const int bound = bindValue(stmt, i + 1, values.at(i));
+            const int bound = BindSqliteValue(stmt, i + 1, values.at(i));
             if (bound != SQLITE_OK) {
                 const RunError e = sqliteError(bound, db_, secret_);
                 sqlite3_finalize(stmt);
@@ -335,6 +295,36 @@ sqlite3* SqliteHandle(const Connection& connection)
 {
     const auto* sqlite = dynamic_cast<const SqliteConnection*>(BackendOf(connection));
     return sqlite ? sqlite->handle() : nullptr;
+}
+
+int BindSqliteValue(sqlite3_stmt* stmt, int index, const QVariant& value)
+{
+    if (value.isNull()) return sqlite3_bind_null(stmt, index);
+    QString text;
+    switch (value.userType()) {
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        return sqlite3_bind_blob(stmt, index, bytes.constData(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool: return sqlite3_bind_int(stmt, index, value.toInt());
+    case QMetaType::Double: return sqlite3_bind_double(stmt, index, value.toDouble());
+    case QMetaType::UInt:
+    case QMetaType::LongLong: return sqlite3_bind_int64(stmt, index, value.toLongLong());
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        text = dt.toString(kStoreDateTimeForm);
+        if (dt.time().msec() != 0) text += dt.toString(QStringLiteral(".zzz"));
+        break;
+    }
+    case QMetaType::QDate: text = value.toDate().toString(kStoreDateForm); break;
+    case QMetaType::QTime: text = value.toTime().toString(kExactTimeForm); break;
+    default:
+        text = value.metaType() == QMetaType::fromType<TypedText>() ? value.value<TypedText>().text : value.toString();
+        break;
+    }
+    const QByteArray utf8 = text.toUtf8();
+    return sqlite3_bind_text(stmt, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
 }
 
 }  // namespace brevix

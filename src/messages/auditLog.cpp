@@ -4,6 +4,7 @@
 #include "db/statement.h"
 #include "platform/errorLog.h"
 #include "messages/users.h"
+#include "platform/dateForms.h"
 
 #include <QDateTime>
 
@@ -53,7 +54,7 @@ QDateTime StampTime(const QVariant& value)
 {
     if (value.typeId() == QMetaType::QDateTime) return value.toDateTime();
     const QString text = value.toString().trimmed();
-    for (const QString& form : {QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"), QStringLiteral("yyyy-MM-dd HH:mm:ss"),
+    for (const QString& form : {kExactDateTimeForm, kStoreDateTimeForm,
                                 QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"), QStringLiteral("yyyy-MM-ddTHH:mm:ss")}) {
         const QDateTime time = QDateTime::fromString(text, form);
         if (time.isValid()) return time;
@@ -64,7 +65,7 @@ QDateTime StampTime(const QVariant& value)
 QString StampText(const QVariant& value)
 {
     const QDateTime time = StampTime(value);
-    return time.isValid() ? time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) : value.toString().trimmed();
+    return time.isValid() ? time.toString(kExactDateTimeForm) : value.toString().trimmed();
 }
 
 // The stamp of the row just written: the newest of its kind that is not later than the server's
@@ -95,16 +96,17 @@ void WriteAPLog(const QString& program, const QString& action, const QString& me
     Logged(kRoutine, [&] { StoreConnection().execute(AuditInsert(program, action, message, remark)); });
 }
 
-bool AuditBehindSavepoint()
+bool AuditBehindSavepoint(const Connection& cnt)
 {
-    return !gSqlSavepoint.isEmpty() && !gSqlRollbackToSavepoint.isEmpty();
+    return cnt.savepoints().any();
 }
 
 std::optional<QString> WriteAPLogBehindSavepoint(const QString& program, const QString& action, const QString& message)
 {
     Connection& cnt = StoreConnection();
-    const QString rollBack = gSqlRollbackToSavepoint + QLatin1Char(' ') + kSavepoint;
-    cnt.execute(gSqlSavepoint + QLatin1Char(' ') + kSavepoint);
+    const SavepointStatements savepoints = cnt.savepoints();
+    const QString rollBack = savepoints.rollBackTo + QLatin1Char(' ') + kSavepoint;
+    cnt.execute(savepoints.set + QLatin1Char(' ') + kSavepoint);
     const auto insert = [&] { cnt.execute(AuditInsert(program, action, message, std::nullopt)); };
     // The failed insert is undone, and with it nothing else; a transaction that has lost its
     // savepoint (the driver or the database rolled it back whole) fails here.

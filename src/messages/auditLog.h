@@ -6,15 +6,17 @@
 
 namespace brevix {
 
+class Connection;
+
 // Adds one audit row for the current user (gUserID) and workstation (gWSID). The remark column is
 // written only when a remark is given. A failure goes to the error log under "WriteAPLog", with
 // nothing shown, and is not passed back.
 void WriteAPLog(const QString& program, const QString& action, const QString& message,
                 const std::optional<QString>& remark = std::nullopt);
 
-// True when the store's dialect has savepoints (gSqlSavepoint), so that the audit row can be
-// written inside a correction's transaction.
-bool AuditBehindSavepoint();
+// True when the store's connection has savepoints (Connection::savepoints), so that the audit row
+// can be written inside a correction's transaction.
+bool AuditBehindSavepoint(const Connection& cnt);
 // Writes the audit row inside the transaction open on gCNT, behind a savepoint: a failed insert is
 // logged under "WriteAPLog" as above and rolled back to the savepoint, and the transaction goes on
 // without the row. Throws when the savepoint can't be set or rolled back to, because the

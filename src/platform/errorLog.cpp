@@ -2,6 +2,7 @@
 
 #include "platform/codePage.h"
 #include "platform/prompts.h"
+#include "platform/dateForms.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,7 +77,7 @@ void LogRunError(const QString& routine, const RunError& error)
 void WriteLog(const QString& message)
 {
     try {
-        const QString line = Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" => ")
+        const QString line = Now().toString(kStoreDateTimeForm) + QStringLiteral(" => ")
             + message + kCrLf;
         appendBytes(gLogFile, ToCodePage(line));
     } catch (...) {

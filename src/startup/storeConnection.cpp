@@ -37,35 +37,6 @@ QString passwordValue(const QString& typed)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-// Sets the savepoint statements (gSqlSavepoint, gSqlRollbackToSavepoint) of a dialect.
-void setSavepoints(Savepoints style, const Connection& connection)
-{
-    if (style == Savepoints::OfServer) {
-        // An ODBC source: those of the server its driver reports it reaches.
-        const QString product = connection.product();
-        if (product == QLatin1String("Microsoft SQL Server") || product == QLatin1String("Sybase"))
-            style = Savepoints::SqlServer;
-        else if (product.isEmpty())
-            style = Savepoints::None;
-        else
-            style = Savepoints::Standard;   // PostgreSQL, Oracle, MySQL, DB2, SQLite
-    }
-    switch (style) {
-    case Savepoints::Standard:
-        gSqlSavepoint = QStringLiteral("SAVEPOINT");
-        gSqlRollbackToSavepoint = QStringLiteral("ROLLBACK TO SAVEPOINT");
-        break;
-    case Savepoints::SqlServer:
-        gSqlSavepoint = QStringLiteral("SAVE TRANSACTION");
-        gSqlRollbackToSavepoint = QStringLiteral("ROLLBACK TRANSACTION");
-        break;
-    default:
-        gSqlSavepoint.clear();
-        gSqlRollbackToSavepoint.clear();
-        break;
-    }
-}
-
 }  // namespace
 
 bool basADODB_InitINIgCNT()
@@ -106,9 +77,6 @@ void basADODB_SetDBType()
 {
     Reported(QStringLiteral("basADODB_SetDBType"), [] {
         const Connection& connection = StoreConnection();
-        // No savepoints until a dialect says so: a correction then writes its audit row after
-        // the commit.
-        setSavepoints(Savepoints::None, connection);
         // A provider outside the table can't have opened; its values stay as they were.
         const ProviderInfo* row = FindProvider(connection.provider());
         if (!row) return;
@@ -116,7 +84,6 @@ void basADODB_SetDBType()
         gSqlNow = dialect.sqlNow;
         gSqlWild = dialect.sqlWild;
         gSqlDateDelim = dialect.sqlDateDelim;
-        setSavepoints(dialect.savepoints, connection);
         switch (dialect.dbName) {
         case DBNameLabel::Unchanged: break;
         case DBNameLabel::DataSource: gDBName = connection.property(QStringLiteral("Data Source")); break;

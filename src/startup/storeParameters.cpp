@@ -10,8 +10,10 @@
 #include "platform/prompts.h"
 #include "platform/serialPort.h"
 #include "platform/text.h"
+#include "platform/textCipher.h"
 #include "platform/userSettings.h"
 #include "startup/settings.h"
+#include "platform/dateForms.h"
 
 #include <algorithm>
 #include <iterator>
@@ -128,10 +130,10 @@ void setUpBusinessDate(const StartupParameters& params, StoreParameters& p)
     if (!params.get(QStringLiteral("OPDATE"), stored)) stored.clear();
     QDateTime date;
     if (ReadsAsDate(stored, &date)) {
-        gOpDate = date.date().toString(QStringLiteral("yyyy/MM/dd"));
+        gOpDate = date.date().toString(kShownDateForm);
     } else {
         date = QDateTime(Now().date(), QTime(0, 0));
-        gOpDate = date.date().toString(QStringLiteral("yyyy/MM/dd"));
+        gOpDate = date.date().toString(kShownDateForm);
         SetParamValue(QStringLiteral("OPDATE"), gOpDate);
         MsgBox(QStringLiteral("營業日期設定錯誤") + QLatin1Char('\n') + QStringLiteral("重設為: ") + gOpDate,
                MsgIcon::Exclamation);
@@ -153,15 +155,6 @@ QString batchKey(const StartupParameters& params)
     QString mask = ReadIni(gIniFile, QStringLiteral("PARAM"), kBatchKeyMaskKey);
     if (mask.isEmpty()) mask = kDefaultBatchKeyMask;
     return Encrypt(HexDecode(stored), mask);
-}
-
-int hexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9') return u - '0';
-    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
-    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
-    return -1;
 }
 
 }  // namespace
@@ -283,40 +276,6 @@ void fdQorm_InitQorm()
         p.CheckLastOrderTime = params.number(QStringLiteral("CheckLastOrderTime"), 0);
         p.UseItemReturn = params.flag(QStringLiteral("UseItemReturn"));
     });
-}
-
-QString HexDecode(const QString& text)
-{
-    const qsizetype count = text.size() / 2;
-    QString result;
-    result.reserve(count);
-    for (qsizetype i = 0; i < count; ++i) {
-        // A pair is read as far as it holds hexadecimal digits ("4G" is 4, "G4" is 0).
-        int code = 0;
-        for (qsizetype k = 0; k < 2; ++k) {
-            const int digit = hexDigit(text[2 * i + k]);
-            if (digit < 0) break;
-            code = code * 16 + digit;
-        }
-        result += QChar(static_cast<char16_t>(code));
-    }
-    return result;
-}
-
-QString Encrypt(const QString& text, const QString& key)
-{
-    QString result;
-    Reported(QStringLiteral("Encrypt"), [&] {
-        if (key.isEmpty()) throw RunError(kGeneralFailure, QStringLiteral("Invalid procedure call or argument"));
-        QString out = text;
-        qsizetype j = 0;
-        for (qsizetype i = 0; i < out.size(); ++i) {
-            out[i] = QChar(static_cast<char16_t>(out[i].unicode() ^ key[j].unicode()));
-            j = (j + 1) % key.size();
-        }
-        result = out;
-    });
-    return result;
 }
 
 bool ResetComPort(const QString& port)

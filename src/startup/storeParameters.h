@@ -56,15 +56,6 @@ bool SetParamValue(const QString& paramID, const QString& value);
 // A failure is reported under "fdQorm_InitQorm" and ends it there.
 void fdQorm_InitQorm();
 
-// Text of hexadecimal digit pairs to one character per pair ("41" -> "A"); an odd last digit is
-// dropped.
-QString HexDecode(const QString& text);
-
-// Each character code combined by exclusive or with the key's character codes in turn; applying it
-// twice with the same key gives the text back. An empty key is reported under "Encrypt" and gives
-// the empty text.
-QString Encrypt(const QString& text, const QString& key);
-
 // Sets COM1 to COM5 to 9600 baud, no parity, 8 data bits, 1 stop bit. Any other port gives a box
 // and false; a failed command writes a line to the activity log and gives false.
 bool ResetComPort(const QString& port);

@@ -1,9 +1,11 @@
 #include "window/correctionJournal.h"
 
+#include "db/sqliteBackend.h"
 #include "platform/errorLog.h"
 #include "platform/programFolders.h"
 #include "platform/programInfo.h"
 #include "platform/runError.h"
+#include "platform/dateForms.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,7 +25,6 @@ QString JournalFile()
 
 namespace {
 
-const QString kTimeForm = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 // How long a write outside the store's transaction waits for another process's lock.
 constexpr int kBusyMs = 5000;
 
@@ -60,30 +61,7 @@ public:
 
     Query& bind(const QVariant& value)
     {
-        const int at = ++bound_;
-        if (value.isNull()) {
-            check(sqlite3_bind_null(stmt_, at));
-            return *this;
-        }
-        switch (value.typeId()) {
-        case QMetaType::LongLong:
-        case QMetaType::Int:
-            check(sqlite3_bind_int64(stmt_, at, value.toLongLong()));
-            break;
-        case QMetaType::Double:
-            check(sqlite3_bind_double(stmt_, at, value.toDouble()));
-            break;
-        case QMetaType::QByteArray: {
-            const QByteArray bytes = value.toByteArray();
-            check(sqlite3_bind_blob(stmt_, at, bytes.constData(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT));
-            break;
-        }
-        default: {
-            const QByteArray text = value.toString().toUtf8();
-            check(sqlite3_bind_text(stmt_, at, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
-            break;
-        }
-        }
+        check(BindSqliteValue(stmt_, ++bound_, value));
         return *this;
     }
     // True while there is a row.
@@ -243,7 +221,7 @@ qint64 CorrectionJournal::insert(const JournalEntry& entry)
     Query insert(db_, file_,
                  "INSERT INTO Correction (Time, UserID, Workstation, Command, ActionID, LogMsg, Store, OpDate, "
                  "Params, UndoOf, State, AuditTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    insert.bind(entry.time.toString(kTimeForm))
+    insert.bind(entry.time.toString(kStoreDateTimeForm))
         .bind(entry.userId.isNull() ? QStringLiteral("") : entry.userId)
         .bind(entry.workstation.isNull() ? QStringLiteral("") : entry.workstation)
         .bind(entry.command)
@@ -348,7 +326,7 @@ std::vector<JournalEntry> CorrectionJournal::select(const QString& where, const 
     while (q.step()) {
         JournalEntry e;
         e.id = q.integer(0);
-        e.time = QDateTime::fromString(q.text(1), kTimeForm);
+        e.time = QDateTime::fromString(q.text(1), kStoreDateTimeForm);
         e.userId = q.text(2);
         e.workstation = q.text(3);
         e.command = q.text(4);

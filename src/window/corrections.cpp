@@ -187,11 +187,12 @@ private:
     // statement would abort the whole transaction; true when it succeeded, else it is logged.
     static bool readBehindSavepoint(Connection& cnt, const std::function<void()>& read)
     {
-        const bool behindSavepoint = AuditBehindSavepoint() && !StoreKeepsDatesAsText(cnt);
+        const SavepointStatements savepoints = cnt.savepoints();
+        const bool behindSavepoint = savepoints.any() && !cnt.keepsDatesAsText();
         const QString savepoint = QStringLiteral(" BrevixJournal");
-        if (behindSavepoint) cnt.execute(gSqlSavepoint + savepoint);
+        if (behindSavepoint) cnt.execute(savepoints.set + savepoint);
         const bool ok = Logged(kWriteJournal, read);
-        if (!ok && behindSavepoint) cnt.execute(gSqlRollbackToSavepoint + savepoint);
+        if (!ok && behindSavepoint) cnt.execute(savepoints.rollBackTo + savepoint);
         return ok;
     }
 
@@ -307,7 +308,7 @@ void CorrectionRun(fmBrevix& window, const Correction& correction)
     const WaitCursor busy;
     Connection& cnt = StoreConnection();
     const bool transactional = cnt.supportsTransactions();
-    const bool auditInside = transactional && AuditBehindSavepoint();
+    const bool auditInside = transactional && AuditBehindSavepoint(cnt);
     QStringList shown;   // the status messages, shown once the transaction has ended
     JournalStep journal(window, correction, cnt);
     if (const std::optional<QString> refusal = journal.begin()) {

@@ -15,6 +15,7 @@
 #include "platform/programFolders.h"
 #include "platform/programInfo.h"
 #include "platform/prompts.h"
+#include "platform/dateForms.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -110,7 +111,7 @@ QString versionText(const QString& separatorAfterV)
 // The system's standard text of a date and time.
 QString standardDateTimeText(const QDateTime& value)
 {
-    return value.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+    return value.toString(kShownDateTimeForm);
 }
 
 // The operation date as a statement value (NULL when the box shows no date).

@@ -5,6 +5,7 @@
 #include "controls/wrappingButton.h"
 #include "platform/errorLog.h"
 #include "window/fmBrevix.h"
+#include "platform/dateForms.h"
 
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -95,7 +96,7 @@ void frmHistory::Reload()
         for (size_t i = 0; i < shown_.size(); ++i) {
             const JournalEntry& e = shown_[i];
             row.clear();
-            for (const QString& cell : {QString::number(i), e.time.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")),
+            for (const QString& cell : {QString::number(i), e.time.toString(kShownDateTimeForm),
                                         e.userId, e.workstation, e.action, e.message, StateText(e)}) {
                 row.text() += cell;
                 row.endCell();

@@ -7,6 +7,7 @@
 #include "db/literals.h"
 #include "db/statement.h"
 #include "platform/errorLog.h"
+#include "platform/dateForms.h"
 
 #include <vector>
 
@@ -34,7 +35,7 @@ FieldText fieldTextOf(int type, const QString& name)
 QString dateTimeText(const QVariant& value)
 {
     if (value.isNull()) return {};
-    return value.toDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+    return value.toDateTime().toString(kShownDateTimeForm);
 }
 
 }  // namespace

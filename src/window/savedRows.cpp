@@ -1,8 +1,8 @@
 #include "window/savedRows.h"
 
 #include "db/connection.h"
-#include "db/connectionString.h"
 #include "db/statement.h"
+#include "platform/dateForms.h"
 
 #include <QDateTime>
 
@@ -185,22 +185,11 @@ QString SavedRow::key() const
     return text;
 }
 
-bool StoreKeepsDatesAsText(const Connection& cnt)
-{
-    bool sqlite = false;
-    try {
-        sqlite = MapConnectionString(cnt.connectionString()).qtDriver == QLatin1String("QSQLITE");
-    } catch (const RunError&) {
-        sqlite = false;
-    }
-    return sqlite;
-}
-
 QString ExactTimeText(const QVariant& value)
 {
     switch (value.typeId()) {
-    case QMetaType::QDateTime: return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    case QMetaType::QTime: return value.toTime().toString(QStringLiteral("HH:mm:ss.zzz"));
+    case QMetaType::QDateTime: return value.toDateTime().toString(kExactDateTimeForm);
+    case QMetaType::QTime: return value.toTime().toString(kExactTimeForm);
     default: {
         // "2024-01-02T12:34:56.789" as journals kept it before, or the store's own text.
         QString text = value.toString();
@@ -222,7 +211,7 @@ namespace {
 
 std::vector<SavedRow> readRows(const Connection& cnt, const QString& table, const Select& select)
 {
-    return readAll(table, select, StoreKeepsDatesAsText(cnt));
+    return readAll(table, select, cnt.keepsDatesAsText());
 }
 
 }  // namespace

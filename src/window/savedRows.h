@@ -76,7 +76,4 @@ QString ExactTimeText(const QVariant& value);
 // True when both hold the same rows, in any order.
 bool SameRows(std::vector<SavedRow> a, std::vector<SavedRow> b);
 
-// True when the store keeps dates as text (SQLite), false for a server.
-bool StoreKeepsDatesAsText(const Connection& cnt);
-
 }  // namespace brevix

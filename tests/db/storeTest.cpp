@@ -266,17 +266,20 @@ TEST_P(StoreTest, TransactionsCommitAndRollBack)
 // the program's savepoint undoes that statement alone.
 TEST_P(StoreTest, AFailedStatementIsRolledBackToTheProgramsSavepoint)
 {
-    ASSERT_FALSE(gSqlSavepoint.isEmpty());
+    const SavepointStatements savepoints = gCNT->savepoints();
+    ASSERT_TRUE(savepoints.any());
+    EXPECT_EQ(savepoints.set, QStringLiteral("SAVEPOINT"));
+    EXPECT_EQ(gCNT->keepsDatesAsText(), sqlite());
     exec(QStringLiteral("CREATE TABLE Checked (n integer CHECK (n > 0))"));
     gCNT->beginTrans();
     insert(QStringLiteral("kept"), QStringLiteral("2024/01/02"));
-    exec(gSqlSavepoint + QStringLiteral(" Step"));
+    exec(savepoints.set + QStringLiteral(" Step"));
     insert(QStringLiteral("undone"), QStringLiteral("2024/01/02"));
     // A statement that fails as it runs (psqlODBC's own savepoint would have caught this one).
     EXPECT_THROW(exec(QStringLiteral("INSERT INTO Checked VALUES (-1)")), RunError);
     if (sqlite()) EXPECT_NO_THROW(exec(QStringLiteral("SELECT 1")));
     else EXPECT_THROW(exec(QStringLiteral("SELECT 1")), RunError) << "the driver rolled back on its own";
-    exec(gSqlRollbackToSavepoint + QStringLiteral(" Step"));
+    exec(savepoints.rollBackTo + QStringLiteral(" Step"));
     gCNT->commitTrans();
     EXPECT_EQ(column(Statement(QStringLiteral("SELECT CheckNo FROM OCHECK"))), QStringList{QStringLiteral("kept")});
 }

@@ -30,8 +30,6 @@ protected:
         gSqlNow.clear();
         gSqlWild.clear();
         gDBName.clear();
-        gSqlSavepoint.clear();
-        gSqlRollbackToSavepoint.clear();
         gSqlDateDelim = QStringLiteral("'");
     }
     QString errorLog() const { return QString::fromUtf8(folder.readFile(QStringLiteral("brevix.ERR"))); }
@@ -241,7 +239,8 @@ TEST_F(ConnectionStartTest, AnUnknownProviderIsNamedInTheLog)
 }
 
 // The savepoint statements of each row of the provider table. An ODBC source takes those of the
-// server its driver reaches; one that is not open has none.
+// server its driver reaches; one whose product is unknown (not open) has none, and so has a
+// connection that is not open.
 TEST_F(ConnectionStartTest, EachProviderSetsItsSavepoints)
 {
     const QString standard[2] = {QStringLiteral("SAVEPOINT"), QStringLiteral("ROLLBACK TO SAVEPOINT")};
@@ -249,26 +248,33 @@ TEST_F(ConnectionStartTest, EachProviderSetsItsSavepoints)
     const QString none[2];
     const struct {
         QString cs;
+        QString product;
         const QString* savepoints;
     } rows[] = {
-        {QStringLiteral("Provider=SQLOLEDB.1;Data Source=srv;Initial Catalog=pos"), sqlServer},
-        {QStringLiteral("Provider=MSOLEDBSQL19;Data Source=srv;Initial Catalog=pos"), sqlServer},
-        {QStringLiteral("Provider=MSDAORA.1;Data Source=orcl"), standard},
-        {QStringLiteral("Provider=OraOLEDB.Oracle;Data Source=orcl"), standard},
-        {QStringLiteral("Provider=MSDASQL.1;DSN=pos"), none},
-        {QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=POS.MDB"), none},
-        {QStringLiteral("Provider=SQLite3;Data Source=data/store.db"), standard},
-        {QStringLiteral("Provider=Brevix.Other;Data Source=x"), none},
+        {QStringLiteral("Provider=SQLOLEDB.1;Data Source=srv;Initial Catalog=pos"), {}, sqlServer},
+        {QStringLiteral("Provider=MSOLEDBSQL19;Data Source=srv;Initial Catalog=pos"), {}, sqlServer},
+        {QStringLiteral("Provider=MSDAORA.1;Data Source=orcl"), {}, standard},
+        {QStringLiteral("Provider=OraOLEDB.Oracle;Data Source=orcl"), {}, standard},
+        {QStringLiteral("Provider=MSDASQL.1;DSN=pos"), {}, none},
+        {QStringLiteral("Provider=MSDASQL.1;DSN=pos"), QStringLiteral("PostgreSQL"), standard},
+        {QStringLiteral("Provider=MSDASQL.1;DSN=pos"), QStringLiteral("Microsoft SQL Server"), sqlServer},
+        {QStringLiteral("Provider=MSDASQL.1;DSN=pos"), QStringLiteral("Sybase"), sqlServer},
+        {QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=POS.MDB"), {}, none},
+        {QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=POS.MDB"), QStringLiteral("SQLite"), none},
+        {QStringLiteral("Provider=SQLite3;Data Source=data/store.db"), {}, standard},
+        {QStringLiteral("Provider=Brevix.Other;Data Source=x"), QStringLiteral("PostgreSQL"), none},
     };
     for (const auto& r : rows) {
-        SCOPED_TRACE(r.cs.toStdString());
+        SCOPED_TRACE(r.cs.toStdString() + " / " + r.product.toStdString());
+        const SavepointStatements savepoints = ProviderSavepoints(ConnectionString(r.cs).provider(), r.product);
+        EXPECT_EQ(savepoints.set, r.savepoints[0]);
+        EXPECT_EQ(savepoints.rollBackTo, r.savepoints[1]);
         resetGlobals();
-        gSqlSavepoint = QStringLiteral("left over");
         gCNT = std::make_unique<Connection>();
         gCNT->setConnectionString(r.cs);
         basADODB_SetDBType();
-        EXPECT_EQ(gSqlSavepoint, r.savepoints[0]);
-        EXPECT_EQ(gSqlRollbackToSavepoint, r.savepoints[1]);
+        EXPECT_FALSE(gCNT->savepoints().any()) << "a connection that is not open";
+        EXPECT_FALSE(gCNT->keepsDatesAsText()) << "a connection that is not open";
     }
     EXPECT_TRUE(prompts.boxes.empty());
 }

@@ -6,6 +6,7 @@
 #include "db/connection.h"
 #include "db/literals.h"
 #include "platform/errorLog.h"
+#include "platform/textCipher.h"
 #include "platform/codePage.h"
 #include "platform/commandRunner.h"
 #include "platform/profile.h"

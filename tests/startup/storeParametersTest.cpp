@@ -8,6 +8,7 @@
 #include "db/literals.h"
 #include "db/statement.h"
 #include "platform/errorLog.h"
+#include "platform/textCipher.h"
 #include "platform/codePage.h"
 #include "platform/profile.h"
 #include "platform/programInfo.h"

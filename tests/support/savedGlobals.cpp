@@ -53,8 +53,6 @@ SavedGlobals::SavedGlobals()
     keep(gDBPassword);
     keep(gSqlNow);
     keep(gSqlWild);
-    keep(gSqlSavepoint);
-    keep(gSqlRollbackToSavepoint);
     keep(gDBName);
     keep(gSqlDateDelim);
     keep(gOpDate);

@@ -136,7 +136,7 @@ protected:
 TEST_P(AuditFailure, CommitsTheCorrectionWithoutItsRowAndLogsOnce)
 {
     const CorrectionCase& c = test();
-    EXPECT_FALSE(gSqlSavepoint.isEmpty()) << "the store's dialect has savepoints";
+    EXPECT_TRUE(StoreConnection().savepoints().any()) << "the store's dialect has savepoints";
     store.injectFailure(QStringLiteral("xxAPLOG"), QStringLiteral("INSERT"));
     StoreDump expected = store.dump();
     c.change(expected);
