@@ -63,9 +63,7 @@ QString BillSerialDigits(const QString& digits)
 QString OrderNumber(const QString& tblName, const QString& serial)
 {
     // A fixed-width TblName (CHAR(n)) comes back padded with blanks, which are no part of the name.
-    qsizetype end = tblName.size();
-    while (end > 0 && tblName.at(end - 1) == QLatin1Char(' ')) --end;
-    return tblName.left(end) + QLatin1Char('-') + serial;
+    return TrimTrailingBlanks(tblName) + QLatin1Char('-') + serial;
 }
 
 QString TableCode(double areaNo, double tblNo)

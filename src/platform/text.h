@@ -28,4 +28,13 @@ inline QString TrimBlanks(const QString& text)
     return text.mid(first, last - first);
 }
 
+// The text without trailing blanks: a key or name read from a fixed-width (CHAR) column comes
+// back padded with them, and they are no part of it.
+inline QString TrimTrailingBlanks(const QString& text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == QLatin1Char(' ')) --end;
+    return text.left(end);
+}
+
 }  // namespace brevix

@@ -99,9 +99,7 @@ public:
 private:
     static QString key(const QString& id)
     {
-        qsizetype end = id.size();
-        while (end > 0 && id[end - 1] == QLatin1Char(' ')) --end;
-        return id.left(end).toCaseFolded();
+        return TrimTrailingBlanks(id).toCaseFolded();
     }
 
     std::map<QString, QVariant> rows_;

@@ -128,8 +128,6 @@ std::vector<Capture> OrderRows(const QVariant& day, const QString& orderPid);
 AfterCapture DetachedInvoices();
 // The running-number row of a code and business day.
 std::vector<Capture> NumberRow(const QString& code, const QString& noBy);
-// A key read from a fixed-width column, as texts show it: without the blanks that pad it.
-QString Unpadded(const QString& key);
 // Rows of table whose column holds value.
 qint64 CountRows(const QString& table, const QString& column, const QString& value);
 

@@ -235,13 +235,6 @@ AfterCapture DetachedInvoices()
     };
 }
 
-QString Unpadded(const QString& key)
-{
-    qsizetype end = key.size();
-    while (end > 0 && key.at(end - 1) == QLatin1Char(' ')) --end;
-    return key.left(end);
-}
-
 Guard FreeTest(const Statement& query, const QString& refusal)
 {
     return {[query](Connection& cnt) {
@@ -415,7 +408,7 @@ void fmBrevix::cmdDelete_Click()
                                   .arg(CountRows(QStringLiteral("ORDERH"), QStringLiteral("CheckNo"), billNo))
                                   .arg(CountRows(QStringLiteral("ORDERI"), QStringLiteral("RefCheckNo"), billNo))
                                   .arg(CountRows(QStringLiteral("INVOICE"), QStringLiteral("CheckNo"), billNo));
-        if (MsgBox(QStringLiteral("刪除帳單號碼:") + Unpadded(billNo) + QLatin1Char('\n') + takes, MsgIcon::Question,
+        if (MsgBox(QStringLiteral("刪除帳單號碼:") + TrimTrailingBlanks(billNo) + QLatin1Char('\n') + takes, MsgIcon::Question,
                    MsgButtons::YesNo) != MsgResult::Yes)
             return;
 
@@ -433,7 +426,7 @@ void fmBrevix::cmdDelete_Click()
              QStringLiteral("筆帳單刪除...")},
         };
         c.action = QStringLiteral("帳單刪除");
-        c.auditMessage = QStringLiteral("單號:") + Unpadded(billNo);
+        c.auditMessage = QStringLiteral("單號:") + TrimTrailingBlanks(billNo);
         c.reload = [this] { ShowCheck(); };
         CorrectionRun(*this, c);
     });
@@ -473,7 +466,7 @@ void fmBrevix::cmdUpdate_Click()
              QStringLiteral("筆帳單修改...")},
         };
         c.action = QStringLiteral("帳單修改");
-        c.auditMessage = QStringLiteral("單號:") + Unpadded(oldNo) + QStringLiteral("->") + newNo;
+        c.auditMessage = QStringLiteral("單號:") + TrimTrailingBlanks(oldNo) + QStringLiteral("->") + newNo;
         c.reload = [this] { ShowCheck(); };
         CorrectionRun(*this, c);
     });
@@ -546,7 +539,7 @@ void fmBrevix::cmdUpdateSeqNo_Click()
             {renumber(QStringLiteral(" UPDate ORDERI ")), QStringLiteral("筆點單明細檔修改...")},
         };
         c.action = QStringLiteral("桌次修改");
-        c.auditMessage = QStringLiteral("桌次:") + Unpadded(oldPid) + QStringLiteral("->") + newPid;
+        c.auditMessage = QStringLiteral("桌次:") + TrimTrailingBlanks(oldPid) + QStringLiteral("->") + newPid;
         c.reload = [this] { ShowOrder(); };
         CorrectionRun(*this, c);
     });
@@ -575,7 +568,7 @@ void fmBrevix::cmdResetNextSeqNo_Click()
                              QStringLiteral("下一桌次號已存在:") + nextPid)};
         c.journal = {journal::kNextTableReset,
                      {{QStringLiteral("code"), code}, {QStringLiteral("noBy"), NoBy(OpDate())},
-                      {QStringLiteral("stored"), digits}, {QStringLiteral("table"), Unpadded(tblName)}},
+                      {QStringLiteral("stored"), digits}, {QStringLiteral("table"), TrimTrailingBlanks(tblName)}},
                      NumberRow(code, NoBy(OpDate())), 0, AfterRows(NumberRow(code, NoBy(OpDate())))};
         c.changes = {
             {Statement(QStringLiteral("Update xxNo set NoNext = ")).number(digits)

@@ -86,7 +86,7 @@ Guard OrderNumbersFree(const std::vector<SavedRow>& rows)
         const SavedValue* date = row.find(QStringLiteral("OrderDate"));
         const SavedValue* pid = row.find(QStringLiteral("OrderPID"));
         // A fixed-width column pads the number; a server compares a bound text with its blanks.
-        if (date && pid) keys << QVariantList{date->bound(), Unpadded(pid->bound().toString())};
+        if (date && pid) keys << QVariantList{date->bound(), TrimTrailingBlanks(pid->bound().toString())};
     }
     return {[keys](Connection& cnt) {
                 for (const QVariantList& key : keys) {
@@ -153,9 +153,7 @@ void TrimTrailing(std::vector<SavedRow>& rows, const std::map<QString, QString>&
         for (const auto& [column, value] : set) {
             SavedValue* v = row.find(column);
             if (!v || v->kind != SavedValue::Kind::Text) continue;
-            QString text = v->value.toString();
-            while (text.endsWith(QLatin1Char(' '))) text.chop(1);
-            v->value = text;
+            v->value = TrimTrailingBlanks(v->value.toString());
         }
     }
 }
