@@ -18,7 +18,7 @@
 #include "controls/indexTab.h"
 #include "db/connection.h"
 #include "sampleStore.h"
-#include "window/correctionJournal.h"
+#include "corrections/correctionJournal.h"
 #include "window/fmBrevix.h"
 
 #include <QCoreApplication>

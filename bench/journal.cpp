@@ -11,7 +11,7 @@
 #include "controls/flexGrid.h"
 #include "db/connection.h"
 #include "sampleStore.h"
-#include "window/correctionJournal.h"
+#include "corrections/correctionJournal.h"
 #include "window/fmBrevix.h"
 #include "window/frmHistory.h"
 

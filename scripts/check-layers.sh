@@ -2,7 +2,10 @@
 # Keeps the areas of src/ layered: each area may include headers of the areas below it only, and
 # declares each area it includes in its brevix_area(... LIBS ...) line. Prints every offence and
 # fails when there is one. The order, lowest first:
-areas=(platform db messages controls datepicker window startup)
+areas=(platform db messages corrections controls datepicker window startup)
+# The areas below the widgets: none of them links Qt Widgets (so none can include a widget header,
+# whose folder only that link adds).
+no_widgets=(platform db messages corrections)
 set -euo pipefail
 cd "$(dirname "$0")/../src"
 
@@ -30,5 +33,11 @@ for area in "${areas[@]}"; do
   done < <(grep -n -o '^#include "[a-z]*/' "$area"/*.cpp "$area"/*.h 2>/dev/null |
              sed 's|^\([^:]*\):\([0-9]*\):#include "\([a-z]*\)/$|\1:\2:\3|')
 done
-[ "$status" -eq 0 ] && echo "layers: every area includes only the areas below it, each declared"
+for area in "${no_widgets[@]}"; do
+  if grep -q 'Qt6::Widgets' "$area/CMakeLists.txt"; then
+    echo "src/$area/CMakeLists.txt: $area links Qt Widgets"
+    status=1
+  fi
+done
+[ "$status" -eq 0 ] && echo "layers: every area includes only the areas below it, each declared; no widgets below controls"
 exit "$status"

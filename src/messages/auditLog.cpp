@@ -93,7 +93,13 @@ std::optional<QString> NewestStamp(Recordset& rs)
 void WriteAPLog(const QString& program, const QString& action, const QString& message,
                 const std::optional<QString>& remark)
 {
-    Logged(kRoutine, [&] { StoreConnection().execute(AuditInsert(program, action, message, remark)); });
+    WriteAPLog(StoreConnection(), program, action, message, remark);
+}
+
+void WriteAPLog(Connection& cnt, const QString& program, const QString& action, const QString& message,
+                const std::optional<QString>& remark)
+{
+    Logged(kRoutine, [&] { cnt.execute(AuditInsert(program, action, message, remark)); });
 }
 
 bool AuditBehindSavepoint(const Connection& cnt)
@@ -103,7 +109,12 @@ bool AuditBehindSavepoint(const Connection& cnt)
 
 std::optional<QString> WriteAPLogBehindSavepoint(const QString& program, const QString& action, const QString& message)
 {
-    Connection& cnt = StoreConnection();
+    return WriteAPLogBehindSavepoint(StoreConnection(), program, action, message);
+}
+
+std::optional<QString> WriteAPLogBehindSavepoint(Connection& cnt, const QString& program, const QString& action,
+                                                 const QString& message)
+{
     const SavepointStatements savepoints = cnt.savepoints();
     const QString rollBack = savepoints.rollBackTo + QLatin1Char(' ') + kSavepoint;
     cnt.execute(savepoints.set + QLatin1Char(' ') + kSavepoint);
@@ -130,8 +141,14 @@ std::optional<QString> WriteAPLogBehindSavepoint(const QString& program, const Q
 std::vector<QString> AuditStamps(const QString& userId, const QString& workstation, const QString& action,
                                  const QString& message)
 {
+    return AuditStamps(StoreConnection(), userId, workstation, action, message);
+}
+
+std::vector<QString> AuditStamps(Connection& cnt, const QString& userId, const QString& workstation,
+                                 const QString& action, const QString& message)
+{
     std::vector<QString> stamps;
-    Recordset rs = StoreConnection().execute(StampQuery(userId, workstation, action, message));
+    Recordset rs = cnt.execute(StampQuery(userId, workstation, action, message));
     for (; !rs.eof(); rs.moveNext()) stamps.push_back(StampText(rs.field(0)));
     rs.close();
     return stamps;

@@ -13,6 +13,9 @@ class Connection;
 // nothing shown, and is not passed back.
 void WriteAPLog(const QString& program, const QString& action, const QString& message,
                 const std::optional<QString>& remark = std::nullopt);
+// The same on cnt, a connection to the store other than gCNT or gCNT itself.
+void WriteAPLog(Connection& cnt, const QString& program, const QString& action, const QString& message,
+                const std::optional<QString>& remark = std::nullopt);
 
 // True when the store's connection has savepoints (Connection::savepoints), so that the audit row
 // can be written inside a correction's transaction.
@@ -24,11 +27,17 @@ bool AuditBehindSavepoint(const Connection& cnt);
 // transaction (as AuditStamps gives it), or none when no row was written or it could not be read
 // back; a failed read back is rolled back to the savepoint with the row, which is written again.
 std::optional<QString> WriteAPLogBehindSavepoint(const QString& program, const QString& action, const QString& message);
+// The same inside the transaction open on cnt.
+std::optional<QString> WriteAPLogBehindSavepoint(Connection& cnt, const QString& program, const QString& action,
+                                                 const QString& message);
 
 // The time stamps of the audit rows of userId and workstation with action and message, each as
 // one text that two equal stamps share, whatever type the store gives them. Throws when the table
 // can't be read.
 std::vector<QString> AuditStamps(const QString& userId, const QString& workstation, const QString& action,
                                  const QString& message);
+// The same read on cnt.
+std::vector<QString> AuditStamps(Connection& cnt, const QString& userId, const QString& workstation,
+                                 const QString& action, const QString& message);
 
 }  // namespace brevix

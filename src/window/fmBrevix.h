@@ -2,7 +2,12 @@
 // The main window: the head band, the tab strip with the bill page, the order page and the file
 // page, and the status band. Control members carry the names the window's code and tests use;
 // each is also the widget's Qt object name.
-#include "window/correctionJournal.h"
+//
+// Its members are defined in fmBrevix.cpp (the controls, the load handler, the lists and the
+// events), fmBrevixCommands.cpp (the five correction commands), fmBrevixHistory.cpp (the history
+// window and undo), filePage.cpp (the file page's handlers) and calendarHandler.cpp (the
+// operation date's calendar).
+#include "corrections/correctionJournal.h"
 
 #include <QDate>
 #include <QWidget>
@@ -22,6 +27,7 @@ class FlexGrid;
 class IndexTab;
 class Statement;
 class frmHistory;
+struct Correction;
 
 class fmBrevix : public QWidget {
     Q_OBJECT
@@ -96,22 +102,12 @@ public:
     // True while a correction command runs; a second one does not start meanwhile.
     bool CommandRunning() const { return commandRunning_; }
 
-    // ---- the history of corrections (undo.cpp) ------------------------------------------------
-    // The corrections of the operation date on this store, newest first in the journal's order:
-    // the journal's entries that did not fail (entries left pending are settled by their audit rows
-    // first, and listed as unconfirmed without them), and those of this run that the journal could
-    // not keep. What can't be read or settled is logged under "ReadJournal" and hides nothing else.
+    // ---- the history of corrections (fmBrevixHistory.cpp) --------------------------------------
+    // The corrections of the operation date on this store, newest first (HistoryEntries of
+    // corrections/history.h), with those of this run that the journal could not keep.
     std::vector<JournalEntry> HistoryEntries();
     // Undoes the journal's entry id, as a correction of its own, after asking.
     void UndoCorrection(qint64 id);
-    // A correction that committed but could not be written to the journal; the history lists it
-    // after the last entry this run wrote (NoteJournaled).
-    void NoteUnjournaled(JournalEntry entry)
-    {
-        entry.followsEntry = lastJournaled_;
-        unjournaled_.push_back(std::move(entry));
-    }
-    void NoteJournaled(qint64 id) { lastJournaled_ = id; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -120,13 +116,13 @@ protected:
 private:
     void Form_Load();
     void buildControls();
+    // Runs correction on the store with the wait cursor, then shows the list it changed again.
+    void RunCorrection(const Correction& correction);
 
-    friend class CommandScope;
     bool loaded_ = false;
     bool commandRunning_ = false;
     QDate opDate_;
-    std::vector<JournalEntry> unjournaled_;
-    qint64 lastJournaled_ = 0;
+    UnjournaledCorrections unjournaled_;
 };
 
 // Fills grid from the query; true when rows were read to the end of the result.

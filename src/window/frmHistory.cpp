@@ -3,9 +3,10 @@
 #include "controls/flexGrid.h"
 #include "controls/twips.h"
 #include "controls/wrappingButton.h"
+#include "corrections/history.h"
+#include "platform/dateForms.h"
 #include "platform/errorLog.h"
 #include "window/fmBrevix.h"
-#include "platform/dateForms.h"
 
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -78,11 +79,6 @@ QString frmHistory::StateText(const JournalEntry& entry)
     if (entry.state == JournalState::Unconfirmed || entry.state == JournalState::Pending) return QStringLiteral("未確認");
     if (entry.id == 0 || entry.rowsLost) return QStringLiteral("無法復原");
     return QString();
-}
-
-bool frmHistory::Undoable(const JournalEntry& entry)
-{
-    return entry.id != 0 && entry.state == JournalState::Done && entry.command != journal::kUndo && !entry.rowsLost;
 }
 
 void frmHistory::Reload()

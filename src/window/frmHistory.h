@@ -3,7 +3,7 @@
 // first, with who made them, on which workstation, what they were, and whether they were undone;
 // "復原" undoes the selected one, "關閉" closes the window. It opens over the main window, which
 // takes no input while it is open.
-#include "window/correctionJournal.h"
+#include "corrections/correctionJournal.h"
 
 #include <QDialog>
 
@@ -36,9 +36,6 @@ public:
 
     // The texts of the state column.
     static QString StateText(const JournalEntry& entry);
-    // True when the entry can still be undone: it was written to the journal with its rows, it
-    // happened, it was not undone (nor is an undo of it unconfirmed), and it is no undo itself.
-    static bool Undoable(const JournalEntry& entry);
 
 private:
     void updateButtons();

@@ -13,7 +13,7 @@
 #include "db/connection.h"
 #include "db/connectionString.h"
 #include "db/sqliteBackend.h"
-#include "window/correctionJournal.h"
+#include "corrections/correctionJournal.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

@@ -19,7 +19,7 @@
 #include "startup/bmMain.h"
 #include "startup/settings.h"
 #include "startup/storeParameters.h"
-#include "window/correctionJournal.h"
+#include "corrections/correctionJournal.h"
 
 #include <QDir>
 

@@ -13,7 +13,7 @@
 #include "controls/flexGrid.h"
 #include "db/connection.h"
 #include "db/connectionString.h"
-#include "window/correctionJournal.h"
+#include "corrections/correctionJournal.h"
 #include "window/frmHistory.h"
 
 #include <QDir>

@@ -1,10 +1,11 @@
 #pragma once
 // The one course every correction runs, the five commands and their undos alike: each command is
 // a table of what differs (Correction), CorrectionRun does the rest.
+#include "corrections/correctionJournal.h"
+#include "corrections/savedRows.h"
 #include "db/statement.h"
-#include "window/fmBrevix.h"
-#include "window/savedRows.h"
 
+#include <QDate>
 #include <QMap>
 #include <QString>
 
@@ -15,28 +16,7 @@
 namespace brevix {
 
 class Connection;
-
-// Marks the window busy with one correction for as long as it lives. A command that finds the
-// window already busy does not start (the status line repaints in the middle of a command).
-class CommandScope {
-public:
-    explicit CommandScope(fmBrevix& window) : window_(window), entered_(!window.commandRunning_)
-    {
-        if (entered_) window_.commandRunning_ = true;
-    }
-    ~CommandScope()
-    {
-        if (entered_) window_.commandRunning_ = false;
-    }
-    CommandScope(const CommandScope&) = delete;
-    CommandScope& operator=(const CommandScope&) = delete;
-
-    bool entered() const { return entered_; }
-
-private:
-    fmBrevix& window_;
-    bool entered_;
-};
+struct StatusPanel;
 
 // One change of a correction: its statement (or, where a statement can't carry the values
 // exactly, code that runs its own and gives the rows it changed) and the message that follows
@@ -96,6 +76,9 @@ struct JournalPlan {
     std::vector<AfterCapture> after;
 };
 
+// The list a correction changes, which is shown again once it has run.
+enum class Reload { None, Bills, Orders };
+
 // What one correction does once its input is known.
 struct Correction {
     std::vector<Guard> guards;
@@ -103,17 +86,26 @@ struct Correction {
     std::vector<Change> changes;
     QString action;                     // audit action
     QString auditMessage;               // audit message
-    std::function<void()> afterAudit;   // e.g. the next-bill-number box
+    std::function<void()> afterAudit;   // what the caller shows of it at once (the next-bill-number box)
     QString doneMessage;                // shown in the status line after the counts, when not empty
-    std::function<void()> reload;
+    Reload reload = Reload::None;
 };
 
-// Runs a correction on gCNT. A failure of its own steps is thrown to the command's boundary after
-// the transaction was rolled back; nothing is committed after a failed statement.
-void CorrectionRun(fmBrevix& window, const Correction& correction);
+// What a correction needs of whoever runs it besides the store.
+struct CorrectionContext {
+    QDate opDate;                             // the operation date it runs on (kept in its entry)
+    StatusPanel& status;                      // where its counts and messages are shown
+    UnjournaledCorrections& unjournaled;      // where it is kept when the journal can't keep it
+};
 
-// The operation date as the date value that statements bind (NULL when the window has none).
-QVariant OperationDay(const fmBrevix& window);
+// Runs a correction on cnt, the store's connection (gCNT, which the audit row shares); refusals are
+// shown as boxes. Gives the list to show again: the correction's, once it committed, or none when it
+// was refused. A failure of its own steps is thrown to the command's boundary after the
+// transaction was rolled back; nothing is committed after a failed statement.
+Reload CorrectionRun(Connection& cnt, const CorrectionContext& context, const Correction& correction);
+
+// The operation date as the date value that statements bind (NULL when there is none).
+QVariant OperationDay(const QDate& opDate);
 
 // The look-ups and rows the commands and their undos share.
 Statement BillLookUp(const QString& billNo);
@@ -129,6 +121,6 @@ AfterCapture DetachedInvoices();
 // The running-number row of a code and business day.
 std::vector<Capture> NumberRow(const QString& code, const QString& noBy);
 // Rows of table whose column holds value.
-qint64 CountRows(const QString& table, const QString& column, const QString& value);
+qint64 CountRows(Connection& cnt, const QString& table, const QString& column, const QString& value);
 
 }  // namespace brevix

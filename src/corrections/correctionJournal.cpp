@@ -1,4 +1,4 @@
-#include "window/correctionJournal.h"
+#include "corrections/correctionJournal.h"
 
 #include "db/sqliteBackend.h"
 #include "platform/errorLog.h"

@@ -7,25 +7,16 @@
 // number it would take back must be free, by the test the forward command makes. Each of its
 // statements must change the rows it expects; a refusal shows "無法復原:" and the reason, and
 // changes nothing.
-//
-// The history also settles the journal's entries left pending (the program died between the
-// entry and its mark, a mark was lost, the commit raised an error): an entry is done only when the
-// audit row that committed with it is in the store (same user, workstation, action, message and
-// time stamp, one row for each entry that claims it). Without that evidence it stays pending and
-// is listed as unconfirmed, never offered for undo; nor is a correction whose undo is unconfirmed.
-// What the store shows of the bills proves nothing: a number goes and comes back for many reasons.
-#include "window/correctionRun.h"
+#include "corrections/undo.h"
 
-#include "controls/flexGrid.h"
+#include "corrections/history.h"
 #include "db/connection.h"
-#include "db/connectionString.h"
 #include "db/numbers.h"
+#include "db/storeCatalog.h"
 #include "db/tables.h"
-#include "messages/auditLog.h"
 #include "platform/errorLog.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
-#include "window/frmHistory.h"
 
 #include <QDateTime>
 
@@ -185,9 +176,9 @@ Guard StillAsLeft(std::vector<Capture> captures, std::vector<SavedRow> expected,
             kChanged};
 }
 
-std::optional<QString> RunningNumber(const QString& code, const QString& noBy)
+std::optional<QString> RunningNumber(Connection& cnt, const QString& code, const QString& noBy)
 {
-    Recordset rs = StoreConnection().execute(Statement(QStringLiteral("Select NoNext From xxNo Where NoCode = ")).text(code)
+    Recordset rs = cnt.execute(Statement(QStringLiteral("Select NoNext From xxNo Where NoCode = ")).text(code)
                                                  .sql(QStringLiteral(" And NoBy = ")).text(noBy));
     std::optional<QString> value;
     if (!rs.eof()) value = rs.text(0);
@@ -200,7 +191,7 @@ std::optional<QString> RunningNumber(const QString& code, const QString& noBy)
 // The deleted bill, its orders and its items go back as they were, as long as neither the bill's
 // number nor any of its order numbers is held again; the invoices it detached get its number back,
 // each found by its key with the empty number it was left with (one that lost it refuses).
-void UndoBillDeletion(fmBrevix& window, const JournalEntry& e, Correction& c)
+void UndoBillDeletion(Connection&, const JournalEntry& e, Correction& c)
 {
     const QString bill = e.params.value(QStringLiteral("bill"));
     c.guards = {BillNumberFree(bill), OrderNumbersFree(SavedOf(e, QStringLiteral("ORDERH")))};
@@ -253,11 +244,11 @@ void UndoBillDeletion(fmBrevix& window, const JournalEntry& e, Correction& c)
             },
             kChanged);
     }
-    c.reload = [&window] { window.ShowCheck(); };
+    c.reload = Reload::Bills;
 }
 
 // The bill, its orders, items and invoices go back to the old number.
-void UndoBillRenumber(fmBrevix& window, const JournalEntry& e, Correction& c)
+void UndoBillRenumber(Connection&, const JournalEntry& e, Correction& c)
 {
     const QString oldNo = e.params.value(QStringLiteral("old"));
     const QString newNo = e.params.value(QStringLiteral("new"));
@@ -276,11 +267,11 @@ void UndoBillRenumber(fmBrevix& window, const JournalEntry& e, Correction& c)
         const QString sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(QLatin1String(table), QLatin1String(column));
         c.changes.push_back(CountedChange(sql, {oldNo, newNo}, counts[i++]));
     }
-    c.reload = [&window] { window.ShowCheck(); };
+    c.reload = Reload::Bills;
 }
 
 // A running number goes back to what it was, as long as it still holds what the reset stored.
-void UndoNumberReset(fmBrevix& window, const JournalEntry& e, Correction& c, bool bills)
+void UndoNumberReset(const JournalEntry& e, Correction& c, bool bills)
 {
     const QString code = e.params.value(QStringLiteral("code"));
     const QString noBy = e.params.value(QStringLiteral("noBy"));
@@ -290,8 +281,8 @@ void UndoNumberReset(fmBrevix& window, const JournalEntry& e, Correction& c, boo
     if (!before) throw RunError(kErrUnspecified, QStringLiteral("The journal keeps no running number of %1 %2").arg(code, noBy));
     c.journal.captures = NumberRow(code, noBy);
     // The POS has issued numbers since when the row holds another number now.
-    c.guards = {{[code, noBy, stored](Connection&) {
-                     const std::optional<QString> now = RunningNumber(code, noBy);
+    c.guards = {{[code, noBy, stored](Connection& cnt) {
+                     const std::optional<QString> now = RunningNumber(cnt, code, noBy);
                      return !now || NumericDigits(*now) != stored;
                  },
                  kChanged}};
@@ -321,12 +312,11 @@ void UndoNumberReset(fmBrevix& window, const JournalEntry& e, Correction& c, boo
             return affected;
         },
         kChanged);
-    if (bills) c.reload = [&window] { window.ShowCheck(); };
-    else c.reload = [&window] { window.ShowOrder(); };
+    c.reload = bills ? Reload::Bills : Reload::Orders;
 }
 
 // The order and its items go back to the old number and their serials.
-void UndoOrderRenumber(fmBrevix& window, const JournalEntry& e, Correction& c)
+void UndoOrderRenumber(Connection& cnt, const JournalEntry& e, Correction& c)
 {
     const QString oldPid = e.params.value(QStringLiteral("old"));
     const QString newPid = e.params.value(QStringLiteral("new"));
@@ -362,7 +352,7 @@ void UndoOrderRenumber(fmBrevix& window, const JournalEntry& e, Correction& c)
             for (const SavedRow& row : rows) {
                 QVariantList match;
                 QString where = QStringLiteral(" WHERE OrderPID = ?")
-                    + MatchRow(StoreConnection(), row, {QStringLiteral("OrderPID"), QStringLiteral("TblSeq")}, match);
+                    + MatchRow(cnt, row, {QStringLiteral("OrderPID"), QStringLiteral("TblSeq")}, match);
                 // A server's date is left out of the match above; the order's day is not.
                 const SavedValue* date = row.find(QStringLiteral("OrderDate"));
                 if (date && (date->kind == SavedValue::Kind::DateTime || date->kind == SavedValue::Kind::Date)) {
@@ -380,126 +370,40 @@ void UndoOrderRenumber(fmBrevix& window, const JournalEntry& e, Correction& c)
             }
         }
     }
-    c.reload = [&window] { window.ShowOrder(); };
+    c.reload = Reload::Orders;
 }
 
-using UndoPlan = std::function<void(fmBrevix&, const JournalEntry&, Correction&)>;
+using UndoPlan = std::function<void(Connection&, const JournalEntry&, Correction&)>;
 
 const std::map<QString, UndoPlan>& UndoPlans()
 {
     static const std::map<QString, UndoPlan> plans = {
         {journal::kBillDeletion, UndoBillDeletion},
         {journal::kBillRenumber, UndoBillRenumber},
-        {journal::kNextBillReset, [](fmBrevix& w, const JournalEntry& e, Correction& c) { UndoNumberReset(w, e, c, true); }},
+        {journal::kNextBillReset, [](Connection&, const JournalEntry& e, Correction& c) { UndoNumberReset(e, c, true); }},
         {journal::kOrderRenumber, UndoOrderRenumber},
-        {journal::kNextTableReset, [](fmBrevix& w, const JournalEntry& e, Correction& c) { UndoNumberReset(w, e, c, false); }},
+        {journal::kNextTableReset, [](Connection&, const JournalEntry& e, Correction& c) { UndoNumberReset(e, c, false); }},
     };
     return plans;
 }
 
-// ---- did a correction happen? -----------------------------------------------------------------
-
-const QString kReadJournal = QStringLiteral("ReadJournal");
-
-// Settles e, pending, as done when the store holds its audit row: one row of its kind and stamp
-// for each entry of that kind and stamp that is done or pending, since one row proves one
-// commit, and with fewer rows which of them committed is unknown. Otherwise it stays pending.
-void Settle(JournalEntry& e, CorrectionJournal& journal)
-{
-    if (e.auditStamp.isEmpty()) return;   // no audit row was read back: nothing can prove it
-    const std::vector<QString> stamps = AuditStamps(e.userId, e.workstation, e.action, e.message);
-    const auto rows = std::count(stamps.begin(), stamps.end(), e.auditStamp);
-    long claimed = 0;
-    for (const JournalEntry& other : journal.alike(e))
-        if (other.state == JournalState::Done || other.state == JournalState::Undone || other.state == JournalState::Pending)
-            ++claimed;
-    if (rows < claimed) return;
-    e.state = JournalState::Done;
-    // A mark that can't be written now is written by a later settling.
-    Logged(QStringLiteral("MarkJournal"), [&] { journal.setState(e.id, JournalState::Done, JournalWait::None); });
-}
-
-// How entries are listed: pending ones as unconfirmed, and a correction as undone only when its
-// undo is done, as unconfirmed while that is; failed ones not at all.
-void ListStates(std::vector<JournalEntry>& entries)
-{
-    std::map<qint64, JournalState> undoneBy;   // a correction, and how its undo stands
-    for (const JournalEntry& e : entries) {
-        if (e.undoOf == 0 || e.state == JournalState::Failed) continue;
-        JournalState& undo = undoneBy.try_emplace(e.undoOf, e.state).first->second;
-        if (e.state == JournalState::Done) undo = JournalState::Done;
-    }
-    for (JournalEntry& e : entries) {
-        const auto undo = undoneBy.find(e.id);
-        if (undo != undoneBy.end()) e.state = undo->second == JournalState::Done ? JournalState::Undone : JournalState::Unconfirmed;
-        else if (e.state == JournalState::Pending) e.state = JournalState::Unconfirmed;
-    }
-    std::erase_if(entries, [](const JournalEntry& e) { return e.state == JournalState::Failed; });
-}
-
 }  // namespace
 
-std::vector<JournalEntry> fmBrevix::HistoryEntries()
+std::optional<Correction> UndoOf(Connection& cnt, const JournalEntry& original)
 {
-    const QString store = MaskPasswords(StoreConnection().connectionString());
-    std::vector<JournalEntry> listed;
-    CorrectionJournal* journal = nullptr;
-    // A journal that can't be opened or read is logged; the history then lists what this run could
-    // not keep in it.
-    if (Logged(kReadJournal, [&] { journal = &OpenJournal(); }))
-        Logged(kReadJournal, [&] { listed = journal->entries(store, OpDate()); });
-    for (JournalEntry& e : listed)
-        if (e.state == JournalState::Pending) Logged(kReadJournal, [&] { Settle(e, *journal); });
-    ListStates(listed);
-    // The journal's order (newest, the highest id, first), with this run's entries that have no id
-    // after the last entry it wrote before them.
-    std::vector<JournalEntry> merged;
-    auto next = listed.begin();
-    for (auto e = unjournaled_.rbegin(); e != unjournaled_.rend(); ++e) {
-        if (e->store != store || e->opDate != OpDate()) continue;
-        while (next != listed.end() && next->id > e->followsEntry) merged.push_back(std::move(*next++));
-        merged.push_back(*e);
-    }
-    merged.insert(merged.end(), std::make_move_iterator(next), std::make_move_iterator(listed.end()));
-    return merged;
-}
-
-void fmBrevix::mnuHistory_Click()
-{
-    if (commandRunning_) return;
-    Reported(QStringLiteral("mnuHistory_Click"), [&] {
-        if (!frmHist) frmHist = new frmHistory(*this);
-        frmHist->Reload();
-        frmHist->open();
-        frmHist->raise();
-        frmHist->activateWindow();
-        frmHist->fgHistory->setFocus(Qt::OtherFocusReason);   // the keyboard starts in the list
-    });
-}
-
-void fmBrevix::UndoCorrection(qint64 id)
-{
-    CommandScope scope(*this);
-    if (!scope.entered()) return;
-    Reported(QStringLiteral("frmHistory_cmdUndo_Click"), [&] {
-        const std::optional<JournalEntry> original = OpenJournal().entry(id);
-        if (!original || !frmHistory::Undoable(*original)) return;
-        const auto plan = UndoPlans().find(original->command);
-        if (plan == UndoPlans().end()) return;
-        if (MsgBox(QStringLiteral("確定要復原這筆修改嗎?") + QLatin1Char('\n') + original->message, MsgIcon::Question,
-                   MsgButtons::YesNo) != MsgResult::Yes)
-            return;
-
-        Correction c;
-        c.journal.command = journal::kUndo;
-        c.journal.undoOf = original->id;
-        c.journal.params = original->params;
-        plan->second(*this, *original, c);
-        c.action = QStringLiteral("復原");
-        c.auditMessage = QStringLiteral("復原:") + original->message;
-        c.doneMessage = QStringLiteral("復原完成");
-        CorrectionRun(*this, c);
-    });
+    if (!Undoable(original)) return std::nullopt;
+    const auto plan = UndoPlans().find(original.command);
+    if (plan == UndoPlans().end()) return std::nullopt;
+    Correction c;
+    c.journal.command = journal::kUndo;
+    c.journal.undoOf = original.id;
+    c.journal.params = original.params;
+    plan->second(cnt, original, c);
+    c.action = QStringLiteral("復原");
+    c.auditMessage = QStringLiteral("復原:") + original.message;
+    c.doneMessage = QStringLiteral("復原完成");
+    return c;
 }
 
 }  // namespace brevix
+

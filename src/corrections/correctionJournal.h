@@ -7,7 +7,7 @@
 // done after the commit. An entry left pending (the program died, a mark was lost, the commit
 // raised an error) is settled as done only when the store holds that audit row; until then the
 // history lists it as unconfirmed.
-#include "window/savedRows.h"
+#include "corrections/savedRows.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -107,6 +107,24 @@ private:
 
     sqlite3* db_ = nullptr;
     QString file_;
+};
+
+// The corrections of this run that committed but could not be written to the journal, each kept
+// with the last entry this run wrote before it, so that the history lists it in its place.
+class UnjournaledCorrections {
+public:
+    void note(JournalEntry entry)
+    {
+        entry.followsEntry = lastJournaled_;
+        entries_.push_back(std::move(entry));
+    }
+    void journaled(qint64 id) { lastJournaled_ = id; }
+    // Oldest first.
+    const std::vector<JournalEntry>& entries() const { return entries_; }
+
+private:
+    std::vector<JournalEntry> entries_;
+    qint64 lastJournaled_ = 0;
 };
 
 // The journal of JournalFile(), kept open from its first use for the rest of the run (opened again

@@ -1,6 +1,7 @@
-#include "window/savedRows.h"
+#include "corrections/savedRows.h"
 
 #include "db/connection.h"
+#include "db/storeCatalog.h"
 #include "db/statement.h"
 #include "platform/dateForms.h"
 
@@ -199,14 +200,6 @@ QString ExactTimeText(const QVariant& value)
     }
 }
 
-QString QuotedName(const Connection& cnt, const QString& name)
-{
-    const QChar quote = cnt.product() == QLatin1String("MySQL") ? QLatin1Char('`') : QLatin1Char('"');
-    QString quoted = name;
-    quoted.replace(quote, QString(2, quote));
-    return quote + quoted + quote;
-}
-
 namespace {
 
 std::vector<SavedRow> readRows(const Connection& cnt, const QString& table, const Select& select)
@@ -230,52 +223,9 @@ std::vector<SavedRow> ReadRows(Connection& cnt, const QString& table, const QStr
     return readRows(cnt, table, [&](const QString& head) { return cnt.executePrepared(head + where, values); });
 }
 
-namespace {
-
-// What the store says of table's columns that an insert cannot simply write: those it computes
-// itself, and an identity it fills unless told otherwise.
-struct ColumnTraits {
-    QStringList generated;
-    QStringList identities;
-    bool identityAlways = false;   // PostgreSQL's GENERATED ALWAYS AS IDENTITY
-};
-
-ColumnTraits TraitsOf(Connection& cnt, const QString& table)
-{
-    ColumnTraits traits;
-    const QString product = cnt.product();
-    Recordset rs;
-    if (product == QLatin1String("SQLite")) {
-        // Hidden 2 and 3: a generated column, virtual or stored.
-        rs = cnt.executePrepared(QStringLiteral("SELECT name, hidden IN (2, 3), 0, 0 FROM pragma_table_xinfo(?)"), {table});
-    } else if (product == QLatin1String("PostgreSQL")) {
-        rs = cnt.executePrepared(
-            QStringLiteral("SELECT column_name, CASE WHEN is_generated = 'ALWAYS' THEN 1 ELSE 0 END,"
-                           " CASE WHEN is_identity = 'YES' THEN 1 ELSE 0 END,"
-                           " CASE WHEN identity_generation = 'ALWAYS' THEN 1 ELSE 0 END"
-                           " FROM information_schema.columns WHERE LOWER(table_name) = LOWER(?) AND table_schema = current_schema()"),
-            {table});
-    } else if (product == QLatin1String("Microsoft SQL Server")) {
-        rs = cnt.executePrepared(QStringLiteral("SELECT name, CAST(is_computed AS int), CAST(is_identity AS int), 0"
-                                                " FROM sys.columns WHERE object_id = OBJECT_ID(?)"),
-                                 {table});
-    } else {
-        return traits;
-    }
-    for (; !rs.eof(); rs.moveNext()) {
-        if (rs.field(1).toInt() != 0) traits.generated << rs.text(0);
-        if (rs.field(2).toInt() != 0) traits.identities << rs.text(0);
-        if (rs.field(3).toInt() != 0) traits.identityAlways = true;
-    }
-    rs.close();
-    return traits;
-}
-
-}  // namespace
-
 void InsertRow(Connection& cnt, const SavedRow& row, long* affected)
 {
-    const ColumnTraits traits = TraitsOf(cnt, row.table);
+    const ColumnTraits traits = ColumnTraitsOf(cnt, row.table);
     QStringList columns, marks;
     QVariantList values;
     bool identity = false;
@@ -288,14 +238,12 @@ void InsertRow(Connection& cnt, const SavedRow& row, long* affected)
         values << v.bound();
     }
     // An identity goes back with its own value where the database lets it.
-    const bool sqlServer = identity && cnt.product() == QLatin1String("Microsoft SQL Server");
-    if (sqlServer) cnt.execute(QStringLiteral("SET IDENTITY_INSERT %1 ON").arg(row.table));
+    const IdentityInsert insert = identity ? IdentityInsertOf(cnt, row.table, traits) : IdentityInsert();
+    if (!insert.before.isEmpty()) cnt.execute(insert.before);
     cnt.executePrepared(QStringLiteral("INSERT INTO %1 (%2)%3 VALUES (%4)")
-                            .arg(row.table, columns.join(QStringLiteral(", ")),
-                                 identity && traits.identityAlways ? QStringLiteral(" OVERRIDING SYSTEM VALUE") : QString(),
-                                 marks.join(QStringLiteral(", "))),
+                            .arg(row.table, columns.join(QStringLiteral(", ")), insert.overriding, marks.join(QStringLiteral(", "))),
                         values, affected);
-    if (sqlServer) cnt.execute(QStringLiteral("SET IDENTITY_INSERT %1 OFF").arg(row.table));
+    if (!insert.after.isEmpty()) cnt.execute(insert.after);
 }
 
 QString MatchRow(const Connection& cnt, const SavedRow& row, const QStringList& except, QVariantList& values)
@@ -319,32 +267,6 @@ QString MatchRow(const Connection& cnt, const SavedRow& row, const QStringList& 
         }
     }
     return sql;
-}
-
-QStringList KeyColumns(Connection& cnt, const QString& table)
-{
-    QStringList keys;
-    Recordset rs;
-    const QString product = cnt.product();
-    if (product == QLatin1String("SQLite")) {
-        rs = cnt.executePrepared(QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk"), {table});
-    } else {
-        // Unquoted names are folded by the server (PostgreSQL to lower case): compare without case,
-        // in the connection's own schema.
-        QString schema;
-        if (product == QLatin1String("PostgreSQL")) schema = QStringLiteral(" AND tc.table_schema = current_schema()");
-        else if (product == QLatin1String("Microsoft SQL Server")) schema = QStringLiteral(" AND tc.table_schema = SCHEMA_NAME()");
-        rs = cnt.executePrepared(
-            QStringLiteral("SELECT kcu.column_name FROM information_schema.table_constraints tc"
-                           " JOIN information_schema.key_column_usage kcu ON kcu.constraint_name = tc.constraint_name"
-                           " AND kcu.table_schema = tc.table_schema AND kcu.table_name = tc.table_name"
-                           " WHERE tc.constraint_type = 'PRIMARY KEY' AND LOWER(tc.table_name) = LOWER(?)")
-                + schema + QStringLiteral(" ORDER BY kcu.ordinal_position"),
-            {table});
-    }
-    for (; rs.isOpen() && !rs.eof(); rs.moveNext()) keys << rs.text(0);
-    if (rs.isOpen()) rs.close();
-    return keys;
 }
 
 QString MatchIdentity(const Connection& cnt, const SavedRow& row, const QStringList& keys, const QStringList& except,

@@ -59,17 +59,11 @@ void InsertRow(Connection& cnt, const SavedRow& row, long* affected = nullptr);
 // row.
 QString MatchRow(const Connection& cnt, const SavedRow& row, const QStringList& except, QVariantList& values);
 
-// The columns of table's primary key, in key order, as the store's catalogue names them; empty
-// when the table has none.
-QStringList KeyColumns(Connection& cnt, const QString& table);
-
 // " AND col = ?" for the columns that identify row: its key columns when keys is not empty, else
 // MatchRow's columns. Columns in except are left out (the caller matches them itself).
 QString MatchIdentity(const Connection& cnt, const SavedRow& row, const QStringList& keys, const QStringList& except,
                       QVariantList& values);
 
-// A column name quoted for cnt's database ("Group" stays a name, not a keyword).
-QString QuotedName(const Connection& cnt, const QString& name);
 // A date and time or a time of day kept as a saved value, as text with its whole fraction.
 QString ExactTimeText(const QVariant& value);
 

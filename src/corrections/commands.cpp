@@ -1,0 +1,145 @@
+#include "corrections/commands.h"
+
+#include "corrections/correctionJournal.h"
+#include "db/numbers.h"
+#include "db/statement.h"
+#include "db/tables.h"
+#include "platform/text.h"
+
+namespace brevix {
+
+QString BillDeletionTakes(Connection& cnt, const QString& billNo)
+{
+    return QStringLiteral("點單 %1 筆、明細 %2 筆、發票 %3 張")
+        .arg(CountRows(cnt, QStringLiteral("ORDERH"), QStringLiteral("CheckNo"), billNo))
+        .arg(CountRows(cnt, QStringLiteral("ORDERI"), QStringLiteral("RefCheckNo"), billNo))
+        .arg(CountRows(cnt, QStringLiteral("INVOICE"), QStringLiteral("CheckNo"), billNo));
+}
+
+Correction BillDeletion(const QString& billNo)
+{
+    Correction c;
+    c.journal = {journal::kBillDeletion, {{QStringLiteral("bill"), TrimBlanks(billNo)}}, BillRows(billNo), 0,
+                 {DetachedInvoices()}};
+    c.changes = {
+        {Statement(QStringLiteral(" Delete From  ORDERH ")).sql(QStringLiteral(" Where CheckNo = ")).text(billNo),
+         QStringLiteral("筆點單檔刪除...")},
+        {Statement(QStringLiteral(" Delete From  ORDERI ")).sql(QStringLiteral(" Where RefCheckNo = ")).text(billNo),
+         QStringLiteral("筆點單明細檔刪除...")},
+        {Statement(QStringLiteral(" Update INVOICE Set CheckNo = '' ")).sql(QStringLiteral(" Where CheckNo = ")).text(billNo),
+         QStringLiteral("筆發票修改...")},
+        {Statement(QStringLiteral(" Delete From OCHECK ")).sql(QStringLiteral(" Where CheckNo = ")).text(billNo),
+         QStringLiteral("筆帳單刪除...")},
+    };
+    c.action = QStringLiteral("帳單刪除");
+    c.auditMessage = QStringLiteral("單號:") + TrimTrailingBlanks(billNo);
+    c.reload = Reload::Bills;
+    return c;
+}
+
+Correction BillRenumber(const QString& oldNo, const QString& serial)
+{
+    const QString newNo = BillNumber(oldNo, serial);
+    // Each statement: its leading fragments, new, the where fragment, old.
+    const auto renumber = [&](Statement head, const QString& where) { return head.text(newNo).sql(where).text(oldNo); };
+    const QString whereCheckNo = QStringLiteral(" Where CheckNo = ");
+    Correction c;
+    c.guards = {FreeTest(BillLookUp(newNo), QStringLiteral("單號重覆"))};
+    c.journal = {journal::kBillRenumber,
+                 {{QStringLiteral("old"), TrimBlanks(oldNo)}, {QStringLiteral("new"), TrimBlanks(newNo)}},
+                 BillRows(oldNo), 0, AfterRows(BillRows(newNo))};
+    c.changes = {
+        {renumber(Statement(QStringLiteral(" Update ORDERH ")).sql(QStringLiteral(" set CheckNo = ")), whereCheckNo),
+         QStringLiteral("筆點單檔修改...")},
+        {renumber(Statement(QStringLiteral(" UPDate ORDERI ")).sql(QStringLiteral(" set RefCheckNo = ")),
+                  QStringLiteral(" Where RefCheckNo = ")),
+         QStringLiteral("筆點單明細檔修改...")},
+        {renumber(Statement(QStringLiteral(" Update INVOICE Set CheckNo = ")), whereCheckNo), QStringLiteral("筆發票修改...")},
+        {renumber(Statement(QStringLiteral(" Update OCHECK ")).sql(QStringLiteral(" set CheckNo = ")), whereCheckNo),
+         QStringLiteral("筆帳單修改...")},
+    };
+    c.action = QStringLiteral("帳單修改");
+    c.auditMessage = QStringLiteral("單號:") + TrimTrailingBlanks(oldNo) + QStringLiteral("->") + newNo;
+    c.reload = Reload::Bills;
+    return c;
+}
+
+Correction NextBillReset(const QString& billNo, const QString& typed, const QDate& opDate)
+{
+    const QString digits = NumericDigits(typed);
+    const QString nextBill = BillNumber(billNo, BillSerialDigits(digits));
+    const QString noBy = NoBy(opDate);
+    Correction c;
+    c.guards = {FreeTest(BillLookUp(nextBill), QStringLiteral("下一張序號帳單已存在") + nextBill)};
+    c.journal = {journal::kNextBillReset,
+                 {{QStringLiteral("code"), kBillNoCode}, {QStringLiteral("noBy"), noBy},
+                  {QStringLiteral("stored"), digits}, {QStringLiteral("prefix"), BillPrefix(billNo)}},
+                 NumberRow(kBillNoCode, noBy), 0, AfterRows(NumberRow(kBillNoCode, noBy))};
+    c.changes = {
+        {Statement(QStringLiteral("Update xxNo set NoNext = ")).number(digits)
+             .sql(QStringLiteral(" Where NoCode = 'CK'"))
+             .sql(QStringLiteral(" And NoBy = ")).text(noBy),
+         QString(), QStringLiteral("本日無帳單序號資料，未修改")},
+    };
+    c.action = QStringLiteral("CK號修改");
+    c.auditMessage = QStringLiteral("下一張帳單序號改為") + QStringLiteral("->") + typed;
+    c.doneMessage = QStringLiteral("修改完成");
+    c.reload = Reload::Bills;
+    return c;
+}
+
+Correction OrderRenumber(const QString& tblName, const QString& oldPid, const QString& typed, const QDate& opDate)
+{
+    const QString newPid = OrderNumber(tblName, typed);
+    const QString serial = NumericDigits(typed);
+    const QVariant day = OperationDay(opDate);
+    const auto renumber = [&](const QString& table) {
+        return Statement(table).sql(QStringLiteral(" set OrderPID = ")).text(newPid)
+            .sql(QStringLiteral(" , TblSeq = ")).number(serial)
+            .sql(QStringLiteral(" Where OrderDate = ")).date(day)
+            .sql(QStringLiteral("   AND OrderPID = ")).text(oldPid);
+    };
+    Correction c;
+    c.guards = {FreeTest(OrderLookUp(day, QStringLiteral("   AND OrderPID = "), newPid), QStringLiteral("桌次番號重覆") + newPid)};
+    c.journal = {journal::kOrderRenumber,
+                 {{QStringLiteral("old"), TrimBlanks(oldPid)}, {QStringLiteral("new"), TrimBlanks(newPid)},
+                  {QStringLiteral("seq"), serial}},
+                 OrderRows(day, oldPid), 0, AfterRows(OrderRows(day, newPid))};
+    c.changes = {
+        {renumber(QStringLiteral(" Update ORDERH ")), QStringLiteral("筆點單檔修改...")},
+        {renumber(QStringLiteral(" UPDate ORDERI ")), QStringLiteral("筆點單明細檔修改...")},
+    };
+    c.action = QStringLiteral("桌次修改");
+    c.auditMessage = QStringLiteral("桌次:") + TrimTrailingBlanks(oldPid) + QStringLiteral("->") + newPid;
+    c.reload = Reload::Orders;
+    return c;
+}
+
+Correction NextTableReset(const QString& tblName, const QString& areaNo, const QString& tblNo, const QString& typed,
+                          const QDate& opDate)
+{
+    const QString digits = NumericDigits(typed);
+    const QString nextPid = OrderNumber(tblName, digits);
+    const QString code = TableCode(areaNo, tblNo);
+    const QString noBy = NoBy(opDate);
+    Correction c;
+    c.guards = {FreeTest(OrderLookUp(OperationDay(opDate), QStringLiteral("   AND OrderPID  = "), nextPid),
+                         QStringLiteral("下一桌次號已存在:") + nextPid)};
+    c.journal = {journal::kNextTableReset,
+                 {{QStringLiteral("code"), code}, {QStringLiteral("noBy"), noBy},
+                  {QStringLiteral("stored"), digits}, {QStringLiteral("table"), TrimTrailingBlanks(tblName)}},
+                 NumberRow(code, noBy), 0, AfterRows(NumberRow(code, noBy))};
+    c.changes = {
+        {Statement(QStringLiteral("Update xxNo set NoNext = ")).number(digits)
+             .sql(QStringLiteral(" Where NoCode = ")).text(code)
+             .sql(QStringLiteral(" And NoBy = ")).text(noBy),
+         QString(), QStringLiteral("本桌無桌次序號資料，未修改")},
+    };
+    c.action = QStringLiteral("CK號修改");
+    c.auditMessage = QStringLiteral("下一張桌次序號改為") + QStringLiteral("->") + typed;
+    c.doneMessage = QStringLiteral("修改完成");
+    c.reload = Reload::Orders;
+    return c;
+}
+
+}  // namespace brevix

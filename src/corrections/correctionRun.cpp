@@ -1,0 +1,346 @@
+// The course every correction runs (CorrectionRun), the five commands and their undos alike.
+//
+// After the command has read the selected row and checked what the user typed, its statements run in one transaction on gCNT. Its guards first
+// test what must hold (a new number is free); then each change runs, and the audit record
+// is written behind a savepoint in the same transaction, so that the correction and its record
+// commit together, or neither does. The first failure rolls everything back and is reported
+// under the command's name: no audit record, no reload, and nothing of it left in the status
+// line. Only after the commit does the status line show each change's count and message, with its
+// beeps and pause: the tills wait for the store's write lock while the transaction holds it, and
+// the transaction holds it only for the statements. Then the list is reloaded.
+//
+// Before the first change, the rows it is about to delete or change are read whole inside the
+// transaction (behind a savepoint on a server, where a failed read would abort the transaction);
+// after the audit row, the entry is written to the correction journal with the rows and the audit
+// row's time stamp, on disk before the store commits. It is marked done after the commit, or
+// failed after a rollback; an error at the commit leaves it pending, since the server may have
+// committed, and the history settles it by its audit row (undo.cpp). Inside the transaction the
+// journal never waits for a lock on it: a journal that cannot be written or read at once is
+// logged and the correction goes on, and the history lists it as one that cannot be undone. An
+// undo's own entry, and the mark that its correction is undone, are written before its
+// transaction begins; when they can't be, the undo is refused before it touches the store.
+//
+// A database without savepoints gets the audit record after the commit, as a statement of its
+// own; a driver without transactions runs the statements one by one, each shown as it ran.
+#include "corrections/correctionRun.h"
+
+#include "db/connection.h"
+#include "db/connectionString.h"
+#include "db/numbers.h"
+#include "db/statement.h"
+#include "db/storeCatalog.h"
+#include "db/tables.h"
+#include "messages/auditLog.h"
+#include "messages/statusLine.h"
+#include "messages/users.h"
+#include "platform/errorLog.h"
+#include "platform/programInfo.h"
+#include "platform/prompts.h"
+#include "platform/text.h"
+#include "corrections/correctionJournal.h"
+#include "platform/statusPanel.h"
+
+#include <QDateTime>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace brevix {
+
+namespace {
+
+const QString kWriteJournal = QStringLiteral("WriteJournal");
+const QString kMarkJournal = QStringLiteral("MarkJournal");
+
+// The tables a correction reads, tests and changes. A server runs it at read committed: every
+// statement sees what the tills committed before it, so a row a till adds between the journal's
+// read and the statement that deletes it would be deleted unsaved, and a number found free could be
+// taken before the change. Each correction therefore takes these tables' write lock first, as
+// SQLite's BEGIN IMMEDIATE does: the tills' readers go on, their writes wait for the commit (the
+// statements only; the status line's pauses come after it).
+const QStringList kCorrectionTables = {QStringLiteral("OCHECK"), QStringLiteral("ORDERH"), QStringLiteral("ORDERI"),
+                                       QStringLiteral("INVOICE"), QStringLiteral("xxNo")};
+
+// Ends the transaction of a correction that changes nothing, then shows why.
+void Refuse(Connection& cnt, bool transactional, const QString& refusal)
+{
+    if (transactional) cnt.rollbackTrans();
+    MsgBox(refusal, MsgIcon::Exclamation);
+}
+
+// The journal's part of one correction: its entry, written before the commit when the journal
+// can be written, then marked with how the correction ended.
+class JournalStep {
+public:
+    JournalStep(const CorrectionContext& context, const Correction& correction, const Connection& cnt)
+        : unjournaled_(context.unjournaled)
+    {
+        const JournalPlan& plan = correction.journal;
+        entry_.time = Now();
+        entry_.userId = gUserID;
+        entry_.workstation = gWSID;
+        entry_.command = plan.command;
+        entry_.action = correction.action;
+        entry_.message = correction.auditMessage;
+        entry_.store = MaskPasswords(cnt.connectionString());
+        entry_.opDate = context.opDate;
+        entry_.params = plan.params;
+        entry_.undoOf = plan.undoOf;
+        // Opened (or its file created) before the store's transaction, where it may wait.
+        if (!entry_.command.isEmpty()) Logged(kWriteJournal, [&] { journal_ = &OpenJournal(); });
+    }
+
+    // An undo's entry, with the mark that its correction is undone, on disk before the undo
+    // touches the store; the refusal when they could not be written.
+    std::optional<QString> begin()
+    {
+        if (entry_.undoOf == 0) return std::nullopt;
+        const QString refused = QStringLiteral("無法復原:");
+        if (!journal_ || !Logged(kWriteJournal, [&] { entry_.id = journal_->addUndo(entry_); }))
+            return refused + QStringLiteral("修改紀錄無法寫入");
+        if (entry_.id == 0) return refused + QStringLiteral("已復原或未確認");
+        unjournaled_.journaled(entry_.id);
+        return std::nullopt;
+    }
+
+    // Reads the rows the correction is about to change. A failure of the read is the journal's:
+    // the correction goes on without an entry.
+    void capture(Connection& cnt, const JournalPlan& plan)
+    {
+        if (!journal_) return;
+        captured_ = readBehindSavepoint(cnt, [&] {
+            for (const Capture& capture : plan.captures) append(entry_.rows, capture(cnt));
+        });
+    }
+
+    // Reads the rows as the correction's statements (and the store's triggers) left them, which an
+    // undo compares the store with; a failure is the journal's, as above.
+    void captureAfter(Connection& cnt, const JournalPlan& plan)
+    {
+        if (!journal_ || !captured_ || plan.after.empty()) return;
+        captured_ = readBehindSavepoint(cnt, [&] {
+            for (const AfterCapture& capture : plan.after) append(entry_.after, capture(cnt, entry_.rows));
+        });
+    }
+
+    // Writes the entry (an undo's: its rows and stamp) with the audit row's stamp, without waiting
+    // for the journal; a failure is only logged.
+    void write(const std::optional<QString>& auditStamp)
+    {
+        entry_.auditStamp = auditStamp.value_or(QString());
+        if (entry_.id != 0) {
+            Logged(kWriteJournal, [&] { journal_->complete(entry_.id, entry_.rows, entry_.after, entry_.auditStamp); });
+            return;
+        }
+        if (!journal_ || !captured_) return;
+        Logged(kWriteJournal, [&] { entry_.id = journal_->add(entry_, JournalWait::None); });
+        if (entry_.id != 0) unjournaled_.journaled(entry_.id);
+    }
+
+    // The correction committed: its entry is done, or, when none could be written, this run
+    // keeps it as one that cannot be undone.
+    void done()
+    {
+        if (entry_.command.isEmpty()) return;
+        if (entry_.id == 0) {
+            entry_.rows.clear();
+            entry_.state = JournalState::Done;
+            unjournaled_.note(entry_);
+            return;
+        }
+        Logged(kMarkJournal, [&] { journal_->setState(entry_.id, JournalState::Done); });
+    }
+
+    // The correction was rolled back or refused; an entry left pending is settled later anyway.
+    void failed()
+    {
+        if (entry_.id == 0) return;
+        Ignored([&] { journal_->setState(entry_.id, JournalState::Failed); });
+    }
+
+private:
+    static void append(std::vector<SavedRow>& to, std::vector<SavedRow> rows)
+    {
+        to.insert(to.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    }
+
+    // Runs read, a read of the store for the journal, behind a savepoint on a server, where a failed
+    // statement would abort the whole transaction; true when it succeeded, else it is logged.
+    static bool readBehindSavepoint(Connection& cnt, const std::function<void()>& read)
+    {
+        const SavepointStatements savepoints = cnt.savepoints();
+        const bool behindSavepoint = savepoints.any() && !cnt.keepsDatesAsText();
+        const QString savepoint = QStringLiteral(" BrevixJournal");
+        if (behindSavepoint) cnt.execute(savepoints.set + savepoint);
+        const bool ok = Logged(kWriteJournal, read);
+        if (!ok && behindSavepoint) cnt.execute(savepoints.rollBackTo + savepoint);
+        return ok;
+    }
+
+    UnjournaledCorrections& unjournaled_;
+    JournalEntry entry_;
+    CorrectionJournal* journal_ = nullptr;
+    bool captured_ = false;
+};
+
+}  // namespace
+
+Capture RowsOf(const QString& table, const Statement& where)
+{
+    return [table, where](Connection& cnt) { return ReadRows(cnt, table, where); };
+}
+
+std::vector<AfterCapture> AfterRows(std::vector<Capture> captures)
+{
+    std::vector<AfterCapture> after;
+    for (Capture& capture : captures)
+        after.push_back([capture = std::move(capture)](Connection& cnt, const std::vector<SavedRow>&) { return capture(cnt); });
+    return after;
+}
+
+AfterCapture DetachedInvoices()
+{
+    return [](Connection& cnt, const std::vector<SavedRow>& before) {
+        const QString table = QStringLiteral("INVOICE");
+        const QStringList keys = KeyColumns(cnt, table);
+        std::vector<SavedRow> after;
+        for (const SavedRow& invoice : before) {
+            if (invoice.table.compare(table, Qt::CaseInsensitive) != 0) continue;
+            QVariantList values;
+            const QString where = QStringLiteral(" WHERE CheckNo = ''")
+                + MatchIdentity(cnt, invoice, keys, {QStringLiteral("CheckNo")}, values);
+            std::vector<SavedRow> rows = ReadRows(cnt, table, where, values);
+            after.insert(after.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+        }
+        return after;
+    };
+}
+
+Guard FreeTest(const Statement& query, const QString& refusal)
+{
+    return {[query](Connection& cnt) {
+                Recordset found = cnt.execute(query);
+                const bool taken = found.isOpen() && !found.eof();
+                if (found.isOpen()) found.close();
+                return taken;
+            },
+            refusal};
+}
+
+QVariant OperationDay(const QDate& opDate)
+{
+    if (!opDate.isValid()) return QVariant();
+    return QDateTime(opDate, QTime(0, 0));
+}
+
+Statement BillLookUp(const QString& billNo)
+{
+    return Statement(QStringLiteral("Select * from OCHECK ")).sql(QStringLiteral(" Where CheckNo = ")).text(billNo);
+}
+
+Statement OrderLookUp(const QVariant& day, const QString& pidFragment, const QString& orderPid)
+{
+    return Statement(QStringLiteral("Select * from ORDERH "))
+        .sql(QStringLiteral(" Where OrderDate = ")).date(day)
+        .sql(pidFragment).text(orderPid);
+}
+
+std::vector<Capture> BillRows(const QString& billNo)
+{
+    const auto where = [&](const char* column) {
+        return Statement(QStringLiteral(" Where %1 = ").arg(QLatin1String(column))).text(billNo);
+    };
+    return {RowsOf(QStringLiteral("OCHECK"), where("CheckNo")), RowsOf(QStringLiteral("ORDERH"), where("CheckNo")),
+            RowsOf(QStringLiteral("ORDERI"), where("RefCheckNo")), RowsOf(QStringLiteral("INVOICE"), where("CheckNo"))};
+}
+
+std::vector<Capture> OrderRows(const QVariant& day, const QString& orderPid)
+{
+    const Statement where = Statement(QStringLiteral(" Where OrderDate = ")).date(day)
+                                .sql(QStringLiteral("   AND OrderPID = ")).text(orderPid);
+    return {RowsOf(QStringLiteral("ORDERH"), where), RowsOf(QStringLiteral("ORDERI"), where)};
+}
+
+std::vector<Capture> NumberRow(const QString& code, const QString& noBy)
+{
+    return {RowsOf(QStringLiteral("xxNo"), Statement(QStringLiteral(" Where NoCode = ")).text(code)
+                                               .sql(QStringLiteral(" And NoBy = ")).text(noBy))};
+}
+
+qint64 CountRows(Connection& cnt, const QString& table, const QString& column, const QString& value)
+{
+    Recordset rs = cnt.execute(
+        Statement(QStringLiteral("Select COUNT(*) From %1 Where %2 = ").arg(table, column)).text(value));
+    const qint64 n = rs.eof() ? 0 : rs.field(0).toLongLong();
+    rs.close();
+    return n;
+}
+
+Reload CorrectionRun(Connection& cnt, const CorrectionContext& context, const Correction& correction)
+{
+    const bool transactional = cnt.supportsTransactions();
+    const bool auditInside = transactional && AuditBehindSavepoint(cnt);
+    QStringList shown;   // the status messages, shown once the transaction has ended
+    JournalStep journal(context, correction, cnt);
+    if (const std::optional<QString> refusal = journal.begin()) {
+        MsgBox(*refusal, MsgIcon::Exclamation);
+        return Reload::None;
+    }
+    // A failure from here on leaves the store as it was, unless it comes at the commit (the server
+    // may have committed) or without a transaction (what ran, stands).
+    bool undecided = !transactional;
+    if (transactional) cnt.beginTrans();
+    try {
+        if (transactional) LockTablesForWriting(cnt, kCorrectionTables);
+        for (const Guard& guard : correction.guards) {
+            if (!guard.refuses(cnt)) continue;
+            journal.failed();
+            Refuse(cnt, transactional, guard.refusal);
+            return Reload::None;
+        }
+        journal.capture(cnt, correction.journal);
+        for (const Change& change : correction.changes) {
+            const bool counted = !change.message.isEmpty() || !change.noRowRefusal.isEmpty();
+            long affected = 0;
+            if (change.run) affected = change.run(cnt);
+            else cnt.execute(change.statement, counted ? &affected : nullptr);
+            if (!change.noRowRefusal.isEmpty() && affected == 0) {
+                if (!undecided) journal.failed();
+                Refuse(cnt, transactional, change.noRowRefusal);
+                return Reload::None;
+            }
+            if (change.message.isEmpty()) continue;
+            const QString message = QString::number(affected) + change.message;
+            // Without a transaction each change stands as soon as it ran.
+            if (transactional) shown << message;
+            else DispElaMsg(context.status, message);
+        }
+        journal.captureAfter(cnt, correction.journal);
+        std::optional<QString> auditStamp;
+        if (auditInside) auditStamp = WriteAPLogBehindSavepoint(cnt, ProgramFileName(), correction.action, correction.auditMessage);
+        journal.write(auditStamp);
+        undecided = true;
+        if (transactional) cnt.commitTrans();
+    } catch (const Refusal& refusal) {
+        journal.failed();
+        Refuse(cnt, transactional, refusal.text);
+        return Reload::None;
+    } catch (...) {
+        // The driver may have ended the transaction already; the first failure is what counts.
+        // The panel keeps what it showed: none of this correction happened.
+        if (transactional) Ignored([&] { cnt.rollbackTrans(); });
+        if (!undecided) journal.failed();
+        throw;
+    }
+    journal.done();
+    if (!auditInside) WriteAPLog(cnt, ProgramFileName(), correction.action, correction.auditMessage);
+    for (const QString& message : shown) DispElaMsg(context.status, message);
+    if (correction.afterAudit) correction.afterAudit();
+    if (!correction.doneMessage.isEmpty()) DispElaMsg(context.status, correction.doneMessage);
+    return correction.reload;
+}
+
+}  // namespace brevix

@@ -1,0 +1,17 @@
+#pragma once
+// Undoing a correction kept in the journal: a correction of its own, built from the journal's entry
+// and checked against the store when it runs.
+#include "corrections/correctionRun.h"
+
+#include <optional>
+
+namespace brevix {
+
+class Connection;
+
+// The correction that undoes original on the store of cnt: an audit row "復原" with "復原:" and
+// the original message, "復原完成" in the status line, the original's list shown again. Nothing when
+// original can't be undone (Undoable). Throws when the entry lacks what its undo needs.
+std::optional<Correction> UndoOf(Connection& cnt, const JournalEntry& original);
+
+}  // namespace brevix
