@@ -202,10 +202,10 @@ void UndoBillDeletion(Connection&, const JournalEntry& e, Correction& c)
                     long affected = 0;
                     try {
                         InsertRow(cnt, row, &affected);
-                    } catch (const RunError& e) {
+                    } catch (const RunError& error) {
                         // The store no longer takes the row as it was (a constraint, a column
                         // changed since): the undo is refused with the store's reason.
-                        throw Refusal{kRefused + e.description()};
+                        throw Refusal{kRefused + error.description()};
                     }
                     return affected;
                 },
@@ -360,9 +360,9 @@ void UndoOrderRenumber(Connection& cnt, const JournalEntry& e, Correction& c)
                     match << date->bound();
                 }
                 c.changes.emplace_back(
-                    [table, where, match, oldPid, newPid, serialValue](Connection& cnt) {
+                    [table, where, match, oldPid, newPid, serialValue](Connection& store) {
                         long affected = 0;
-                        cnt.executePrepared(QStringLiteral("UPDATE %1 SET OrderPID = ?, TblSeq = ?").arg(table) + where,
+                        store.executePrepared(QStringLiteral("UPDATE %1 SET OrderPID = ?, TblSeq = ?").arg(table) + where,
                                             QVariantList{oldPid, serialValue, newPid} + match, &affected);
                         return affected;
                     },
