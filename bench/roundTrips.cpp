@@ -90,6 +90,20 @@ const char* const kNamedStatements[] = {
     "SELECT * FROM xxNo Where NoCode = ? And NoBy = ?",
     "SELECT * FROM ORDERH Where OrderDate = ?   AND OrderPID = ?",
     "SELECT * FROM ORDERI Where OrderDate = ?   AND OrderPID = ?",
+    // ... and the rows as it left them: a deletion's detached invoices found again by their key,
+    // which the store's catalogue names
+    "SELECT * FROM INVOICE WHERE CheckNo = '' AND \"InvNo\" = ?",
+    "SELECT name FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk",
+    "PRAGMA table_info='INVOICE'",   // which SQLite runs for the one above, and traces
+    "SELECT kcu.column_name FROM information_schema.table_constraints tc"
+    " JOIN information_schema.key_column_usage kcu ON kcu.constraint_name = tc.constraint_name"
+    " AND kcu.table_schema = tc.table_schema AND kcu.table_name = tc.table_name"
+    " WHERE tc.constraint_type = 'PRIMARY KEY' AND LOWER(tc.table_name) = LOWER(?)"
+    " AND tc.table_schema = current_schema() ORDER BY kcu.ordinal_position",
+    // a correction on a server: the write lock of its tables
+    "LOCK TABLE OCHECK, ORDERH, ORDERI, INVOICE, xxNo IN SHARE ROW EXCLUSIVE MODE",
+    // the audit row's time stamp, read back in its transaction
+    "SELECT FileDate, now() FROM xxAPLOG WHERE UserID = ? AND LoginWS = ? AND ActionID = ? AND LogMsg = ?",
     // bill deletion
     " Delete From  ORDERH  Where CheckNo = ?",
     " Delete From  ORDERI  Where RefCheckNo = ?",
@@ -125,11 +139,11 @@ Kind classify(const QByteArray& sql)
     static const QByteArray audit = normalized(kAuditStatement);
     const QByteArray n = normalized(sql);
     // psqlODBC's own: its savepoint around each statement of a transaction, the release of the
-    // plan it prepared for a statement, the look-up of a result's columns in the catalogue, and
-    // the set-up of a new connection.
+    // plan it prepared for a statement, the look-up of a result's columns in the catalogue, the
+    // set-up of a new connection, and the longest name it asks for when a column's name is read.
     static const char* const driverOwn[] = {
         "deallocate \"_plan", "select n.nspname, c.relname, a.attname,", "set datestyle", "set extra_float_digits",
-        "show transaction_isolation", "select oid, typbasetype from pg_type where typname",
+        "show transaction_isolation", "select oid, typbasetype from pg_type where typname", "show max_identifier_length",
     };
     if (n.contains("_exec_svp_")) return Kind::Driver;
     for (const char* prefix : driverOwn) {
