@@ -1,20 +1,21 @@
 // The course every correction runs (CorrectionRun), the five commands and their undos alike.
 //
-// After the command has read the selected row and checked what the user typed, its statements run in one transaction on gCNT. Its guards first
-// test what must hold (a new number is free); then each change runs, and the audit record
+// Once the command has read the selected row and checked what the user typed, the correction's
+// statements run in one transaction on the store, its tables locked against writers first. Its
+// guards test what must hold (a new number is free); then each change runs, and the audit record
 // is written behind a savepoint in the same transaction, so that the correction and its record
 // commit together, or neither does. The first failure rolls everything back and is reported
 // under the command's name: no audit record, no reload, and nothing of it left in the status
 // line. Only after the commit does the status line show each change's count and message, with its
 // beeps and pause: the tills wait for the store's write lock while the transaction holds it, and
-// the transaction holds it only for the statements. Then the list is reloaded.
+// the transaction holds it only for the statements. Then the caller shows the list again.
 //
 // Before the first change, the rows it is about to delete or change are read whole inside the
 // transaction (behind a savepoint on a server, where a failed read would abort the transaction);
 // after the audit row, the entry is written to the correction journal with the rows and the audit
 // row's time stamp, on disk before the store commits. It is marked done after the commit, or
 // failed after a rollback; an error at the commit leaves it pending, since the server may have
-// committed, and the history settles it by its audit row (undo.cpp). Inside the transaction the
+// committed, and the history settles it by its audit row (history.cpp). Inside the transaction the
 // journal never waits for a lock on it: a journal that cannot be written or read at once is
 // logged and the correction goes on, and the history lists it as one that cannot be undone. An
 // undo's own entry, and the mark that its correction is undone, are written before its
