@@ -52,19 +52,41 @@ function(brevix_pch target kind)
   endif()
 endfunction()
 
-# brevix_area(<name> [LIBS <targets...>] [PCH <kind> [PCH_ALONE]])
-# One static library per folder of src/: every .cpp and .h in the folder.
-function(brevix_area name)
-  cmake_parse_arguments(ARG "PCH_ALONE" "PCH" "LIBS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
-  brevix_warnings(${name})
-  target_compile_definitions(${name} PUBLIC QT_NO_KEYWORDS)
+# The settings of every library of src/, an area or a part of one.
+function(brevix_library_settings target)
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  brevix_warnings(${target})
+  target_compile_definitions(${target} PUBLIC QT_NO_KEYWORDS)
   if(BREVIX_FUZZ)
-    target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
   endif()
+endfunction()
+
+# brevix_part(<name> FILES <files...> [LIBS <targets...>])
+# Some files of an area as a static library of their own, for a target that is to link them
+# without the rest of the area (a fuzz target that must reach neither files nor the driver
+# manager). The area names the part under PARTS, leaves its files out and links it.
+function(brevix_part name)
+  cmake_parse_arguments(ARG "" "" "FILES;LIBS" ${ARGN})
+  list(TRANSFORM ARG_FILES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  add_library(${name} STATIC ${ARG_FILES})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  brevix_library_settings(${name})
+endfunction()
+
+# brevix_area(<name> [LIBS <targets...>] [PARTS <parts...>] [PCH <kind> [PCH_ALONE]])
+# One static library per folder of src/: every .cpp and .h in the folder but those of its parts
+# (brevix_part), which it links.
+function(brevix_area name)
+  cmake_parse_arguments(ARG "PCH_ALONE" "PCH" "LIBS;PARTS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(part IN LISTS ARG_PARTS)
+    get_target_property(part_sources ${part} SOURCES)
+    list(REMOVE_ITEM sources ${part_sources})
+  endforeach()
+  add_library(${name} STATIC ${sources})
+  target_link_libraries(${name} PUBLIC ${ARG_PARTS} ${ARG_LIBS})
+  brevix_library_settings(${name})
   if(ARG_PCH AND ARG_PCH_ALONE)
     brevix_pch(${name} ${ARG_PCH} ALONE)
   elseif(ARG_PCH)
