@@ -4,12 +4,26 @@ function(brevix_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra $<$<BOOL:${BREVIX_WERROR}>:-Werror>)
 endfunction()
 
+# brevix_strict(<target>): the stricter set an area is switched to (STRICT in brevix_area or
+# brevix_part) once its code is clean of it: shadowed names, C casts, a polymorphic class without
+# a virtual destructor, a virtual hidden by an overload, unchecked format strings, and no implicit
+# conversion of char* text to QString (QStringLiteral or QLatin1String says which encoding it is).
+# All of it is PRIVATE: an area that includes a strict area's headers keeps its own flags, so the
+# headers are kept clean for both.
+set(BREVIX_STRICT_WARNINGS -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual -Wformat=2)
+function(brevix_strict target)
+  target_compile_options(${target} PRIVATE ${BREVIX_STRICT_WARNINGS})
+  target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_ASCII)
+  set_property(TARGET ${target} PROPERTY BREVIX_STRICT ON)
+endfunction()
+
 # Precompiled headers. Parsing the Qt and GoogleTest headers is most of the time it takes to
 # compile one of our files, so each kind of target compiles them once: the first target of a kind
 # precompiles its set and the later ones of the same kind reuse it. A reuser must be built with the
 # same flags and every definition of the first one (it may have more, as long as the headers do
 # not look at them), and a static library and an executable are different kinds (they are built
-# position-independent differently). A target with definitions of its own that others lack
+# position-independent differently), and so are a strict target and another (QString's header
+# looks at QT_NO_CAST_FROM_ASCII). A target with definitions of its own that others lack
 # precompiles its set ALONE.
 set(BREVIX_PCH_CORE
   <QByteArray> <QDate> <QDateTime> <QDir> <QFile> <QFileInfo> <QList> <QMap> <QString>
@@ -33,7 +47,11 @@ function(brevix_pch target kind)
     return()
   endif()
   get_target_property(type ${target} TYPE)
+  get_target_property(strict ${target} BREVIX_STRICT)
   set(anchor_property BREVIX_PCH_${kind}_${type})
+  if(strict)
+    string(APPEND anchor_property _STRICT)
+  endif()
   get_property(anchor GLOBAL PROPERTY ${anchor_property})
   if(anchor AND NOT ARG_ALONE)
     target_precompile_headers(${target} REUSE_FROM ${anchor})
@@ -52,18 +70,46 @@ function(brevix_pch target kind)
   endif()
 endfunction()
 
-# brevix_area(<name> [LIBS <targets...>] [PCH <kind> [PCH_ALONE]])
-# One static library per folder of src/: every .cpp and .h in the folder.
-function(brevix_area name)
-  cmake_parse_arguments(ARG "PCH_ALONE" "PCH" "LIBS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
-  brevix_warnings(${name})
-  target_compile_definitions(${name} PUBLIC QT_NO_KEYWORDS)
+# The settings of every library of src/, an area or a part of one.
+function(brevix_library_settings target)
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  brevix_warnings(${target})
+  target_compile_definitions(${target} PUBLIC QT_NO_KEYWORDS)
   if(BREVIX_FUZZ)
-    target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
+endfunction()
+
+# brevix_part(<name> FILES <files...> [LIBS <targets...>] [STRICT])
+# Some files of an area as a static library of their own, for a target that is to link them
+# without the rest of the area (a fuzz target that must reach neither files nor the driver
+# manager). The area names the part under PARTS, leaves its files out and links it.
+function(brevix_part name)
+  cmake_parse_arguments(ARG "STRICT" "" "FILES;LIBS" ${ARGN})
+  list(TRANSFORM ARG_FILES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  add_library(${name} STATIC ${ARG_FILES})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  brevix_library_settings(${name})
+  if(ARG_STRICT)
+    brevix_strict(${name})
+  endif()
+endfunction()
+
+# brevix_area(<name> [LIBS <targets...>] [PARTS <parts...>] [PCH <kind> [PCH_ALONE]] [STRICT])
+# One static library per folder of src/: every .cpp and .h in the folder but those of its parts
+# (brevix_part), which it links. STRICT builds it with brevix_strict.
+function(brevix_area name)
+  cmake_parse_arguments(ARG "PCH_ALONE;STRICT" "PCH" "LIBS;PARTS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(part IN LISTS ARG_PARTS)
+    get_target_property(part_sources ${part} SOURCES)
+    list(REMOVE_ITEM sources ${part_sources})
+  endforeach()
+  add_library(${name} STATIC ${sources})
+  target_link_libraries(${name} PUBLIC ${ARG_PARTS} ${ARG_LIBS})
+  brevix_library_settings(${name})
+  if(ARG_STRICT)
+    brevix_strict(${name})
   endif()
   if(ARG_PCH AND ARG_PCH_ALONE)
     brevix_pch(${name} ${ARG_PCH} ALONE)

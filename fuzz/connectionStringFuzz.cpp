@@ -1,8 +1,8 @@
 // Connection strings: parsing never fails, the ODBC form parses back to the same pairs, and no
-// password survives masking.
+// password survives masking. It links the parser alone (db_connectionString): where a string leads
+// depends on the files of the machine, which an input must not reach.
 #include "db/connectionString.h"
 #include "fuzzSupport.h"
-#include "platform/runError.h"
 
 using namespace brevix;
 
@@ -20,10 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const QString secret = cs.value(key);
         if (secret.size() >= 4 && !QStringLiteral("***").contains(secret))
             fuzz::require(!masked.value(key).contains(secret));
-    }
-    try {
-        (void)MapConnectionString(text);
-    } catch (const RunError&) {
     }
     return 0;
 }

@@ -1,6 +1,8 @@
 #pragma once
-// Connection strings in the "Key=Value;Key=Value" form of the store's settings, and their mapping
-// onto a Qt SQL driver.
+// Connection strings in the "Key=Value;Key=Value" form of the store's settings: the parser, the
+// ODBC form and the password mask. Text in, text out: nothing here reads a file, a global or the
+// driver manager, so the fuzz target links this alone (the db_connectionString library). Where a
+// string leads is providerMapping.h; which ODBC drivers are installed, odbcDrivers.h.
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -46,42 +48,12 @@ private:
     QVector<Pair> pairs_;
 };
 
+// A value as an ODBC connection string holds it: bare, or in braces ("}}" inside) when it holds
+// ";", a brace, blanks at either end, or opens with a quote (read back as a quoted value).
+QString QuoteOdbcValue(const QString& value);
+
 // The text with the value of every "Password=" and "Pwd=" part replaced by "***", for any text
 // that may reach a log or a box.
 QString MaskPasswords(const QString& text);
-
-// When file, which gave connectionString, can be read by other users and the string carries a
-// password, writes a warning to the error log under routine, with the passwords masked. The
-// program goes on: the warning tells the administrator to make the file private.
-void WarnOfReadablePassword(const QString& routine, const QString& file, const QString& connectionString);
-
-// Where a connection string leads: the Qt driver and what it is opened with.
-struct DriverTarget {
-    QString provider;        // the Provider value as written ("MSDASQL" when the string names none)
-    QString qtDriver;        // "QSQLITE", "QODBC", "QOCI"
-    QString databaseName;    // the file (QSQLITE), the ODBC connection string (QODBC) or the service (QOCI)
-    QString userName;        // QOCI only
-    QString password;        // QOCI only
-    QString odbcDriver;      // the ODBC driver the string relies on, empty for a DSN or no ODBC
-};
-
-// Maps a connection string onto its driver. File names are taken relative to the folder of
-// the settings (the program folder of a portable run).
-// Throws a RunError for an empty string, an unknown provider, a missing file, and a provider
-// that has no driver to run on.
-DriverTarget MapConnectionString(const QString& connectionString);
-
-// The name of the ODBC driver that the SQL Server provider uses when the string names none.
-inline const QString kDefaultSqlServerOdbcDriver = QStringLiteral("FreeTDS");
-
-// ODBC drivers known to the driver manager (empty when this build has no ODBC).
-QStringList InstalledOdbcDrivers();
-// True when name is an installed ODBC driver, or a path to an existing driver library.
-bool OdbcDriverInstalled(const QString& name);
-// The library of an installed ODBC driver (its "Driver" attribute); empty when the driver manager
-// lists none.
-QString OdbcDriverLibrary(const QString& name);
-// The driver a data source is set up with; empty when there is no such data source.
-QString OdbcDataSourceDriver(const QString& dsn);
 
 }  // namespace brevix

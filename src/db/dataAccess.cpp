@@ -2,6 +2,7 @@
 
 #include "db/backend.h"
 #include "db/connectionString.h"
+#include "db/providerMapping.h"
 #include "db/statement.h"
 #include "platform/dateForms.h"
 

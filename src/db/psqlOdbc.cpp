@@ -1,6 +1,7 @@
 #include "db/psqlOdbc.h"
 
 #include "db/connectionString.h"
+#include "db/odbcDrivers.h"
 
 #include <algorithm>
 

@@ -2,8 +2,9 @@
 // transactions. On ODBC the statements run on Qt's connection handle and their result sets are
 // read with block fetch (odbcReader.h); on the other drivers (QOCI) through QSqlQuery.
 #include "db/backend.h"
-#include "db/connectionString.h"
 #include "db/dataAccess.h"
+#include "db/odbcDrivers.h"
+#include "db/providerMapping.h"
 #include "db/psqlOdbc.h"
 
 #include <QDateTime>

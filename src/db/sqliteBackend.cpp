@@ -3,8 +3,8 @@
 #include "db/sqliteBackend.h"
 
 #include "db/backend.h"
-#include "db/connectionString.h"
 #include "db/dataAccess.h"
+#include "db/providerMapping.h"
 #include "platform/businessDates.h"
 #include "platform/dateForms.h"
 

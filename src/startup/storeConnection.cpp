@@ -3,6 +3,7 @@
 #include "db/connection.h"
 #include "db/connectionString.h"
 #include "db/literals.h"
+#include "db/providerMapping.h"
 #include "db/providers.h"
 #include "platform/errorLog.h"
 #include "platform/profile.h"

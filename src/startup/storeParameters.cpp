@@ -66,8 +66,9 @@ public:
     // getParamValue's answer (from the store itself for a name outside the list).
     bool get(const QString& paramID, QString& value) const
     {
-        if (!batched_ || std::find(std::begin(kStartupParameters), std::end(kStartupParameters), paramID)
-                             == std::end(kStartupParameters))
+        if (!batched_
+            || std::none_of(std::begin(kStartupParameters), std::end(kStartupParameters),
+                            [&](const char* id) { return paramID == QLatin1String(id); }))
             return getParamValue(paramID, value);
         const auto row = rows_.find(key(paramID));
         if (row == rows_.end()) return false;

@@ -1,6 +1,8 @@
 // Connection strings: parsing, the driver each provider leads to, and the errors when one is missing.
 #include "db/connectionString.h"
 #include "db/dataAccess.h"
+#include "db/odbcDrivers.h"
+#include "db/providerMapping.h"
 #include "db/providers.h"
 #include "platform/errorLog.h"
 #include "support/programFolder.h"

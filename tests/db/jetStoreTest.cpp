@@ -1,8 +1,8 @@
 // A genuine Access file (tests/data/jet/DateTest.mdb) read through the Jet provider, which the
 // MDB Tools ODBC driver serves: its rows and texts exactly, its dates with the date type codes,
 // the dates the driver cannot express as no date at all, and nothing written.
-#include "db/connectionString.h"
 #include "db/dataAccess.h"
+#include "db/odbcDrivers.h"
 #include "platform/businessDates.h"
 #include "support/programFolder.h"
 

@@ -3,7 +3,7 @@
 // KVMSG setting gives or the default one.
 #include "messages/msgCatalogue.h"
 
-#include "db/connectionString.h"
+#include "db/odbcDrivers.h"
 #include "platform/errorLog.h"
 #include "platform/profile.h"
 #include "platform/programFolders.h"
