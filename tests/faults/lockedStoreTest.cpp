@@ -107,14 +107,8 @@ private:
     std::thread thread_;
 };
 
-struct Locked {
+struct Locked : CommandInput {
     std::string name;
-    void (fmBrevix::*command)();
-    QString routine;
-    bool orders;
-    QString row;
-    QString typed;
-    bool asksYes;
     QString action;     // audit action of the correction
     QString check;      // a count over the store that shows the whole correction
     int expected;
@@ -131,31 +125,12 @@ const QString kOrderRows = QStringLiteral(
     "SELECT (SELECT COUNT(*) FROM ORDERH WHERE OrderPID = '%1' AND TblSeq = %2) "
     "+ (SELECT COUNT(*) FROM ORDERI WHERE OrderPID = '%1' AND TblSeq = %2)");
 
-Locked BillCommand(const char* name, void (fmBrevix::*command)(), const char* routine, const char* row,
-                   const char* typed, const char* action, const QString& check, int expected)
-{
-    return {name, command, QLatin1String(routine), false, QLatin1String(row), QLatin1String(typed),
-            command == &fmBrevix::cmdDelete_Click, QString::fromUtf8(action), check, expected};
-}
-
-Locked OrderCommand(const char* name, void (fmBrevix::*command)(), const char* routine, const char* typed,
-                    const char* action, const QString& check, int expected)
-{
-    return {name, command, QLatin1String(routine), true, QStringLiteral("T-7"), QLatin1String(typed), false,
-            QString::fromUtf8(action), check, expected};
-}
-
 const std::vector<Locked> kLocked = {
-    BillCommand("DeleteBill", &fmBrevix::cmdDelete_Click, "fmBrevix_cmdDelete_Click", "A240102960", "", "帳單刪除",
-                kBillRows.arg(QStringLiteral("A240102960")), 0),
-    BillCommand("ChangeBill", &fmBrevix::cmdUpdate_Click, "fmBrevix_cmdUpdate_Click", "A240102960", "961", "帳單修改",
-                kBillRows.arg(QStringLiteral("A240102961")), 5),
-    BillCommand("ResetNextBill", &fmBrevix::cmdReset_Click, "fmBrevix_cmdReset_Click", "A240102001", "7", "CK號修改",
-                kNumber.arg(QStringLiteral("CK")), 7),
-    OrderCommand("ChangeOrder", &fmBrevix::cmdUpdateSeqNo_Click, "fmBrevix_cmdUpdateSeqNo_Click", "11", "桌次修改",
-                 kOrderRows.arg(QStringLiteral("T-11")).arg(11), 3),
-    OrderCommand("ResetNextOrder", &fmBrevix::cmdResetNextSeqNo_Click, "fmBrevix_cmdResetNextSeqNo_Click", "20",
-                 "CK號修改", kNumber.arg(QStringLiteral("0312")), 20),
+    {kDeleteBill, "DeleteBill", QStringLiteral("帳單刪除"), kBillRows.arg(QStringLiteral("A240102960")), 0},
+    {kChangeBill, "ChangeBill", QStringLiteral("帳單修改"), kBillRows.arg(QStringLiteral("A240102961")), 5},
+    {kResetNextBill, "ResetNextBill", QStringLiteral("CK號修改"), kNumber.arg(QStringLiteral("CK")), 7},
+    {kChangeOrder, "ChangeOrder", QStringLiteral("桌次修改"), kOrderRows.arg(QStringLiteral("T-11")).arg(11), 3},
+    {kResetNextOrder, "ResetNextOrder", QStringLiteral("CK號修改"), kNumber.arg(QStringLiteral("0312")), 20},
 };
 
 class LockedStore : public ::testing::TestWithParam<Locked> {
@@ -165,16 +140,15 @@ protected:
         ASSERT_TRUE(store.open(Backend::SQLite));
         const Locked& c = GetParam();
         if (c.orders) store.showOrders();
-        grid = c.orders ? store.window().fg1 : store.window().fgList;
-        ASSERT_TRUE(StoreWindow::selectRow(*grid, c.orders ? 2 : 1, c.row));
+        grid = &c.list(store.window());
+        ASSERT_TRUE(StoreWindow::selectRow(*grid, c.keyColumn(), c.row));
         store.forgetPrompts();
     }
     // Runs the command; the time it took.
     qint64 run()
     {
         const Locked& c = GetParam();
-        if (c.asksYes) store.script().answerBox(MsgResult::Yes);
-        if (!c.typed.isEmpty()) store.script().answerInput(c.typed);
+        c.answer(store.script());
         QElapsedTimer timer;
         timer.start();
         (store.window().*c.command)();

@@ -461,16 +461,14 @@ QString StoreWindow::takeWriteLockAtOnce()
     return error;
 }
 
-void StoreWindow::run(const CorrectionCase& c, bool reportExpected)
+void StoreWindow::run(const CommandInput& c, bool reportExpected)
 {
     if (c.orders && window_->tabPage->currentIndex() != 1) showOrders();
-    FlexGrid& grid = c.orders ? *window_->fg1 : *window_->fgList;
-    if (!selectRow(grid, c.orders ? 2 : 1, c.row)) {
+    if (!selectRow(c.list(*window_), c.keyColumn(), c.row)) {
         ADD_FAILURE() << "not listed: " << c.row.toStdString();
         return;
     }
-    if (c.asksYes) script_->answerBox(MsgResult::Yes);
-    if (!c.typed.isEmpty()) script_->answerInput(c.typed);
+    c.answer(*script_);
     if (reportExpected) script_->answerBox(MsgResult::OK);
     ((*window_).*c.command)();
 }
@@ -483,7 +481,7 @@ const std::vector<CorrectionCase>& FiveCorrections()
     const QString renumbered = QStringLiteral("A240102961");
     const QString day = DayText(kDay);
     static const std::vector<CorrectionCase> cases = {
-        {"DeleteBill", &fmBrevix::cmdDelete_Click, QStringLiteral("fmBrevix_cmdDelete_Click"), false, bill, QString(), true,
+        {kDeleteBill, "DeleteBill",
          [=](StoreDump& d) {
              RemoveRows(d, QStringLiteral("ORDERH"), Where(QStringLiteral("CheckNo"), bill));
              RemoveRows(d, QStringLiteral("ORDERI"), Where(QStringLiteral("RefCheckNo"), bill));
@@ -493,8 +491,7 @@ const std::vector<CorrectionCase>& FiveCorrections()
          QStringLiteral("帳單刪除"), QStringLiteral("單號:") + bill,
          {QStringLiteral("1筆點單檔刪除..."), QStringLiteral("2筆點單明細檔刪除..."), QStringLiteral("1筆發票修改..."),
           QStringLiteral("1筆帳單刪除...")}},
-        {"ChangeBill", &fmBrevix::cmdUpdate_Click, QStringLiteral("fmBrevix_cmdUpdate_Click"), false, bill,
-         QStringLiteral("961"), false,
+        {kChangeBill, "ChangeBill",
          [=](StoreDump& d) {
              ChangeRows(d, QStringLiteral("ORDERH"), Where(QStringLiteral("CheckNo"), bill), {{QStringLiteral("CheckNo"), renumbered}});
              ChangeRows(d, QStringLiteral("ORDERI"), Where(QStringLiteral("RefCheckNo"), bill), {{QStringLiteral("RefCheckNo"), renumbered}});
@@ -504,15 +501,13 @@ const std::vector<CorrectionCase>& FiveCorrections()
          QStringLiteral("帳單修改"), QStringLiteral("單號:") + bill + QStringLiteral("->") + renumbered,
          {QStringLiteral("1筆點單檔修改..."), QStringLiteral("2筆點單明細檔修改..."), QStringLiteral("1筆發票修改..."),
           QStringLiteral("1筆帳單修改...")}},
-        {"ResetNextBill", &fmBrevix::cmdReset_Click, QStringLiteral("fmBrevix_cmdReset_Click"), false,
-         QStringLiteral("A240102001"), QStringLiteral("7"), false,
+        {kResetNextBill, "ResetNextBill",
          [](StoreDump& d) {
              ChangeRows(d, QStringLiteral("xxNo"), Where(QStringLiteral("NoCode"), QStringLiteral("CK"), QStringLiteral("NoBy"), QStringLiteral("20240102")),
                         {{QStringLiteral("NoNext"), QStringLiteral("7")}});
          },
          QStringLiteral("CK號修改"), QStringLiteral("下一張帳單序號改為->7"), {QStringLiteral("修改完成")}},
-        {"ChangeOrder", &fmBrevix::cmdUpdateSeqNo_Click, QStringLiteral("fmBrevix_cmdUpdateSeqNo_Click"), true,
-         QStringLiteral("T-7"), QStringLiteral("11"), false,
+        {kChangeOrder, "ChangeOrder",
          [=](StoreDump& d) {
              for (const QString& table : {QStringLiteral("ORDERH"), QStringLiteral("ORDERI")})
                  ChangeRows(d, table, Where(QStringLiteral("OrderDate"), day, QStringLiteral("OrderPID"), QStringLiteral("T-7")),
@@ -520,8 +515,7 @@ const std::vector<CorrectionCase>& FiveCorrections()
          },
          QStringLiteral("桌次修改"), QStringLiteral("桌次:T-7->T-11"),
          {QStringLiteral("1筆點單檔修改..."), QStringLiteral("2筆點單明細檔修改...")}},
-        {"ResetNextOrder", &fmBrevix::cmdResetNextSeqNo_Click, QStringLiteral("fmBrevix_cmdResetNextSeqNo_Click"), true,
-         QStringLiteral("T-7"), QStringLiteral("20"), false,
+        {kResetNextOrder, "ResetNextOrder",
          [](StoreDump& d) {
              ChangeRows(d, QStringLiteral("xxNo"), Where(QStringLiteral("NoCode"), QStringLiteral("0312"), QStringLiteral("NoBy"), QStringLiteral("20240102")),
                         {{QStringLiteral("NoNext"), QStringLiteral("20")}});

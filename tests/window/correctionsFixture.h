@@ -13,6 +13,7 @@
 //           W (area 02, table 0, code 0100): W-1 (1 item)
 //   xxNo    kDay's rows of 0312, 9500 and 0100 with NoNext 40, 41, 42, and the same codes on
 //           kOtherDay with 50, 51, 52; the generated "CK" row of kDay (NoNext 6).
+#include "support/correctionCommands.h"
 #include "support/programFolder.h"
 #include "support/savedGlobals.h"
 #include "support/scriptedPrompts.h"
@@ -98,17 +99,10 @@ QString DayText(const QDate& day);
 
 class StoreWindow;
 
-// One correction that goes through on the fixture's store: the command, the row it acts on (bill
-// number, or order number on the order page), what the user answers, what it does to the store
-// (the audit row aside), its audit row and the status messages it shows.
-struct CorrectionCase {
+// One correction that goes through on the fixture's store: the command and what the user answers,
+// what it does to the store (the audit row aside), its audit row and the status messages it shows.
+struct CorrectionCase : CommandInput {
     std::string name;
-    void (fmBrevix::*command)();
-    QString routine;                           // the command's report name
-    bool orders;                               // works on the order page
-    QString row;
-    QString typed;                             // the input box's answer; empty: no input box
-    bool asksYes;                              // the deletion's question, answered Yes
     std::function<void(StoreDump&)> change;
     QString action, auditMessage;
     QStringList messages;
@@ -165,7 +159,7 @@ public:
     // Selects the case's row (showing the order page first for an order command, unless it is in
     // front), scripts its answers (and OK for a report box when one is expected) and runs the
     // command.
-    void run(const CorrectionCase& c, bool reportExpected = false);
+    void run(const CommandInput& c, bool reportExpected = false);
 
     // Makes the row whose cell in column col holds text the current row of grid; false when none does.
     static bool selectRow(FlexGrid& grid, int col, const QString& text);
