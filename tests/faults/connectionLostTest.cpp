@@ -90,7 +90,7 @@ TEST(ConnectionLost, EveryLoadAndCommandReportsOnceAndTheWindowStaysUsable)
         }
         EXPECT_TRUE(store.script().allAnswersUsed());
         EXPECT_FALSE(w.CommandRunning());
-        EXPECT_EQ(ErrorRecords(store.errorLog()), reports);
+        EXPECT_EQ(ErrorRecords(ErrorLog()), reports);
     }
     std::cout << "[ faults ] dropped connection: " << DeadActions().size() << " actions, " << reports
               << " reports, window still usable\n";
@@ -137,13 +137,13 @@ TEST_P(ConnectionLostInFlight, LeavesEveryTableAsItWas)
     const StoreDump before = store.dump();
 
     // The process that runs the trigger ends itself: the server rolls the transaction back.
-    store.exec(QStringLiteral("CREATE FUNCTION end_own_process() RETURNS trigger LANGUAGE plpgsql AS "
-                              "'BEGIN PERFORM pg_terminate_backend(pg_backend_pid()); RETURN NULL; END'"));
-    store.exec(f.atCommit
-                   ? QStringLiteral("CREATE CONSTRAINT TRIGGER end_own_process AFTER %1 ON %2 DEFERRABLE INITIALLY "
-                                    "DEFERRED FOR EACH ROW EXECUTE FUNCTION end_own_process()").arg(f.event, f.table)
-                   : QStringLiteral("CREATE TRIGGER end_own_process BEFORE %1 ON %2 FOR EACH ROW "
-                                    "EXECUTE FUNCTION end_own_process()").arg(f.event, f.table));
+    Exec(QStringLiteral("CREATE FUNCTION end_own_process() RETURNS trigger LANGUAGE plpgsql AS "
+                        "'BEGIN PERFORM pg_terminate_backend(pg_backend_pid()); RETURN NULL; END'"));
+    Exec(f.atCommit
+             ? QStringLiteral("CREATE CONSTRAINT TRIGGER end_own_process AFTER %1 ON %2 DEFERRABLE INITIALLY "
+                              "DEFERRED FOR EACH ROW EXECUTE FUNCTION end_own_process()").arg(f.event, f.table)
+             : QStringLiteral("CREATE TRIGGER end_own_process BEFORE %1 ON %2 FOR EACH ROW "
+                              "EXECUTE FUNCTION end_own_process()").arg(f.event, f.table));
     const int sentinelCol = f.orders ? 6 : 2;
     grid.setTextMatrix(1, sentinelCol, QStringLiteral("<not reloaded>"));
 
@@ -159,7 +159,7 @@ TEST_P(ConnectionLostInFlight, LeavesEveryTableAsItWas)
     EXPECT_EQ(store.recorder().messages, QStringList{});
     EXPECT_EQ(grid.textMatrix(1, sentinelCol), QStringLiteral("<not reloaded>"));
     EXPECT_FALSE(w.CommandRunning());
-    EXPECT_EQ(ErrorRecords(store.errorLog()), 1);
+    EXPECT_EQ(ErrorRecords(ErrorLog()), 1);
 
     // The window's connection is gone; a new one sees the store as it was.
     ASSERT_TRUE(OpenStore(connection));

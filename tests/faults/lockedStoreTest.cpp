@@ -181,12 +181,12 @@ TEST_P(LockedStore, WaitsForTheTillAndCompletesWhenItCommitsInTime)
     EXPECT_EQ(order.back(), "correction done");
     const QStringList boxes = BoxNames(store.script().boxes);
     EXPECT_EQ(boxes.size(), c.asksYes ? 1 : 0) << boxes.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(store.errorLog(), QString());
-    EXPECT_EQ(store.count(Statement(c.check)), c.expected);
+    EXPECT_EQ(ErrorLog(), QString());
+    EXPECT_EQ(Count(Statement(c.check)), c.expected);
     ASSERT_EQ(store.audit().size(), 1u);
     EXPECT_EQ(store.audit().front().actionId, c.action);
     // The till's rows are all there.
-    EXPECT_EQ(store.count(Statement(kBillRows.arg(kTillBill))), 3);
+    EXPECT_EQ(Count(Statement(kBillRows.arg(kTillBill))), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, LockedStore, ::testing::ValuesIn(kLocked),
@@ -216,7 +216,7 @@ TEST_P(LockedTooLong, ReportsOnceAndChangesNothing)
     ASSERT_FALSE(boxes.isEmpty());
     EXPECT_EQ(boxes.mid(c.asksYes ? 1 : 0), QStringList{c.routine});
     EXPECT_TRUE(store.script().boxes.back().text.contains(QStringLiteral("locked"))) << store.script().boxes.back().text.toStdString();
-    EXPECT_EQ(ErrorRecords(store.errorLog()), 1);
+    EXPECT_EQ(ErrorRecords(ErrorLog()), 1);
     EXPECT_TRUE(store.recorder().messages.isEmpty()) << store.recorder().messages.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(SameStore(before, store.dump()));
     EXPECT_FALSE(store.window().CommandRunning());

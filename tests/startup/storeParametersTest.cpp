@@ -17,6 +17,7 @@
 #include "startup/settings.h"
 #include "support/savedGlobals.h"
 #include "support/programFolder.h"
+#include "support/programReadings.h"
 #include "support/scriptedPrompts.h"
 #include "support/testStore.h"
 
@@ -93,7 +94,6 @@ protected:
         return r;
     }
 
-    QString errorLog() const { return FromCodePage(folder.readFile(QStringLiteral("brevix.ERR"))); }
     QString activityLog() const { return FromCodePage(folder.readFile(QStringLiteral("brevix.LOG"))); }
 
     test::SavedGlobals saved;
@@ -122,7 +122,7 @@ TEST_P(StoreParametersTest, MissingBusinessDateIsInsertedAsTodayWithOneBox)
     EXPECT_TRUE(opDate.updDate.isNull());
     // The step goes on to its end.
     EXPECT_EQ(gStoreParams.UseItemReturn, QStringLiteral("N"));
-    EXPECT_TRUE(errorLog().isEmpty()) << errorLog().toStdString();
+    EXPECT_TRUE(test::ErrorLog().isEmpty()) << test::ErrorLog().toStdString();
 }
 
 TEST_P(StoreParametersTest, InvalidBusinessDateIsUpdatedToToday)
@@ -180,7 +180,7 @@ TEST_P(StoreParametersTest, DeadConnectionEndsAtTheFirstReadWithOneBox)
     EXPECT_TRUE(gStoreParams.CasherNeedCard.isEmpty());
     EXPECT_TRUE(gStoreParams.POSID.isEmpty());
     EXPECT_TRUE(GetSetting(kQormApp, QStringLiteral("SYS"), QStringLiteral("POSID")).isEmpty()) << "later steps don't run";
-    const QString log = errorLog();
+    const QString log = test::ErrorLog();
     EXPECT_EQ(log.count(QStringLiteral("(getParamValue)")), 1) << log.toStdString();
     EXPECT_EQ(log.count(QStringLiteral("(fdQorm_InitQorm)")), 1) << log.toStdString();
     EXPECT_LT(log.indexOf(QStringLiteral("(getParamValue)")), log.indexOf(QStringLiteral("(fdQorm_InitQorm)")));
@@ -291,7 +291,7 @@ TEST_P(StoreParametersTest, ParameterRowsAreReadAndWritten)
     r = row(QStringLiteral("NewOne"));
     EXPECT_EQ(r.value.toString(), QStringLiteral("it's v2"));
     EXPECT_FALSE(r.updDate.isNull());
-    EXPECT_TRUE(errorLog().isEmpty()) << errorLog().toStdString();
+    EXPECT_TRUE(test::ErrorLog().isEmpty()) << test::ErrorLog().toStdString();
 }
 
 TEST_P(StoreParametersTest, FailedWriteIsReportedAndTheRepairBoxStillShows)

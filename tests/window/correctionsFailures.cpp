@@ -88,7 +88,7 @@ TEST_P(FailureInjected, LeavesEveryTableAsItWas)
     EXPECT_EQ(w().elaMsg->caption(), QStringLiteral("an earlier message")) << "the panel stays as it was";
     EXPECT_EQ(grid.textMatrix(1, sentinelCol), QStringLiteral("<not reloaded>"));
     EXPECT_EQ(w().txtNoNext->text(), nextBill);
-    EXPECT_TRUE(store.errorLog().contains(f.routine));
+    EXPECT_TRUE(ErrorLog().contains(f.routine));
     EXPECT_FALSE(w().CommandRunning());
 }
 
@@ -128,11 +128,11 @@ TEST_P(AuditFailure, CommitsTheCorrectionWithoutItsRowAndLogsOnce)
     EXPECT_TRUE(store.audit().empty());
     EXPECT_EQ(store.script().boxes.size(), c.asksYes ? 1u : 0u) << store.script().boxTexts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(store.recorder().messages, c.messages);
-    const QString log = store.errorLog();
-    EXPECT_EQ(store.errorRecords(), 1) << log.toStdString();
+    const QString log = ErrorLog();
+    EXPECT_EQ(ErrorRecords(ErrorLog()), 1) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("WriteAPLog"))) << log.toStdString();
     EXPECT_FALSE(log.contains(c.routine)) << log.toStdString();
-    EXPECT_FALSE(StoreWindow::columnTexts(grid, c.orders ? 6 : 2).contains(QStringLiteral("<not reloaded>")));
+    EXPECT_FALSE(ColumnTexts(grid, c.orders ? 6 : 2).contains(QStringLiteral("<not reloaded>")));
 }
 
 // A failure at the commit itself (a check the store defers to the commit, set off by the audit
@@ -160,8 +160,8 @@ TEST_P(CommitFailure, LeavesNeitherTheCorrectionNorItsRow)
     EXPECT_EQ(store.recorder().messages, QStringList{});
     EXPECT_EQ(store.window().elaMsg->caption(), shown) << "the panel stays as it was";
     EXPECT_EQ(grid.textMatrix(1, c.orders ? 6 : 2), QStringLiteral("<not reloaded>"));
-    EXPECT_EQ(store.errorRecords(), 1);
-    EXPECT_FALSE(store.errorLog().contains(QStringLiteral("WriteAPLog")));
+    EXPECT_EQ(ErrorRecords(ErrorLog()), 1);
+    EXPECT_FALSE(ErrorLog().contains(QStringLiteral("WriteAPLog")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Corrections, AuditFailure,

@@ -267,15 +267,15 @@ void StoreWindow::addRows()
     };
     int rno = 900;
     for (const auto& [bill, order] : bills) {
-        exec(InsertBill(bill, kDay, ++rno));
+        Exec(InsertBill(bill, kDay, ++rno));
         if (order.isEmpty()) continue;
         const int seq = order.right(1).toInt();
-        exec(InsertOrder(order, seq, QStringLiteral("S"), QStringLiteral("01"), QStringLiteral("40"), bill, kDay, ++rno));
-        exec(InsertItem(bill, order, seq, 1, kDay));
-        exec(InsertItem(bill, order, seq, 2, kDay));
-        exec(InsertInvoice(QStringLiteral("ZZ0000") + QString::number(rno), bill, kDay));
+        Exec(InsertOrder(order, seq, QStringLiteral("S"), QStringLiteral("01"), QStringLiteral("40"), bill, kDay, ++rno));
+        Exec(InsertItem(bill, order, seq, 1, kDay));
+        Exec(InsertItem(bill, order, seq, 2, kDay));
+        Exec(InsertInvoice(QStringLiteral("ZZ0000") + QString::number(rno), bill, kDay));
     }
-    exec(InsertBill(QStringLiteral("A240102990"), kOtherDay, ++rno));
+    Exec(InsertBill(QStringLiteral("A240102990"), kOtherDay, ++rno));
 
     struct Order {
         const char* pid;
@@ -293,55 +293,18 @@ void StoreWindow::addRows()
     };
     const QString owner = QStringLiteral("A240102970");
     for (const Order& o : orders) {
-        exec(InsertOrder(QLatin1String(o.pid), o.seq, QLatin1String(o.table), QLatin1String(o.area),
+        Exec(InsertOrder(QLatin1String(o.pid), o.seq, QLatin1String(o.table), QLatin1String(o.area),
                          QLatin1String(o.no), owner, o.day, ++rno));
-        for (int i = 1; i <= o.items; ++i) exec(InsertItem(owner, QLatin1String(o.pid), o.seq, i, o.day));
+        for (int i = 1; i <= o.items; ++i) Exec(InsertItem(owner, QLatin1String(o.pid), o.seq, i, o.day));
     }
 
     const char* codes[] = {"0312", "9500", "0100"};
     for (const QDate& day : {kDay, kOtherDay}) {
-        exec(Statement(QStringLiteral("DELETE FROM xxNo WHERE NoBy = ")).text(day.toString(QStringLiteral("yyyyMMdd")))
+        Exec(Statement(QStringLiteral("DELETE FROM xxNo WHERE NoBy = ")).text(day.toString(QStringLiteral("yyyyMMdd")))
                  .sql(QStringLiteral(" AND NoCode <> 'CK'")));
         for (int i = 0; i < 3; ++i)
-            exec(InsertNumber(QLatin1String(codes[i]), day, (day == kDay ? 40 : 50) + i));
+            Exec(InsertNumber(QLatin1String(codes[i]), day, (day == kDay ? 40 : 50) + i));
     }
-}
-
-void StoreWindow::exec(const Statement& statement)
-{
-    try {
-        gCNT->execute(statement);
-    } catch (const RunError& e) {
-        ADD_FAILURE() << statement.literal().toStdString() << ": " << e.description().toStdString();
-    }
-}
-
-void StoreWindow::exec(const QString& sql)
-{
-    try {
-        gCNT->execute(sql);
-    } catch (const RunError& e) {
-        ADD_FAILURE() << sql.toStdString() << ": " << e.description().toStdString();
-    }
-}
-
-QStringList StoreWindow::column(const Statement& query)
-{
-    QStringList out;
-    try {
-        Recordset rs = gCNT->execute(query);
-        for (; !rs.eof(); rs.moveNext()) out << rs.text(0);
-        rs.close();
-    } catch (const RunError& e) {
-        ADD_FAILURE() << query.literal().toStdString() << ": " << e.description().toStdString();
-    }
-    return out;
-}
-
-int StoreWindow::count(const Statement& query)
-{
-    const QStringList values = column(query);
-    return values.isEmpty() ? -1 : values.first().toInt();
 }
 
 StoreDump StoreWindow::dump()
@@ -390,22 +353,18 @@ std::vector<AuditRow> StoreWindow::audit()
     return out;
 }
 
-QString StoreWindow::errorLog() const { return QString::fromUtf8(folder_.readFile(QStringLiteral("brevix.ERR"))); }
-
-int StoreWindow::errorRecords() const { return static_cast<int>(errorLog().count(QStringLiteral("處理程序: ("))); }
-
 void StoreWindow::injectFailure(const QString& table, const QString& event)
 {
     if (backend_ == Backend::SQLite) {
-        exec(QStringLiteral("CREATE TRIGGER injected_%1 BEFORE %2 ON %1 BEGIN SELECT RAISE(ABORT, 'injected'); END")
+        Exec(QStringLiteral("CREATE TRIGGER injected_%1 BEFORE %2 ON %1 BEGIN SELECT RAISE(ABORT, 'injected'); END")
                  .arg(table, event));
         injectedDrops_ << QStringLiteral("DROP TRIGGER injected_%1").arg(table);
         return;
     }
     injectedDrops_ << QStringLiteral("DROP TRIGGER injected_%1 ON %1").arg(table);
-    exec(QStringLiteral("CREATE OR REPLACE FUNCTION injected() RETURNS trigger LANGUAGE plpgsql AS "
+    Exec(QStringLiteral("CREATE OR REPLACE FUNCTION injected() RETURNS trigger LANGUAGE plpgsql AS "
                         "'BEGIN RAISE EXCEPTION ''injected''; END'"));
-    exec(QStringLiteral("CREATE TRIGGER injected_%1 BEFORE %2 ON %1 FOR EACH ROW EXECUTE FUNCTION injected()")
+    Exec(QStringLiteral("CREATE TRIGGER injected_%1 BEFORE %2 ON %1 FOR EACH ROW EXECUTE FUNCTION injected()")
              .arg(table, event));
 }
 
@@ -413,19 +372,19 @@ void StoreWindow::injectCommitFailure()
 {
     if (backend_ == Backend::SQLite) {
         // A deferred foreign key is checked at the commit; the audit row's trigger breaks one.
-        exec(QStringLiteral("PRAGMA foreign_keys = ON"));
-        exec(QStringLiteral("CREATE TABLE commit_guard_parent (id INTEGER PRIMARY KEY)"));
-        exec(QStringLiteral("CREATE TABLE commit_guard (ref INTEGER REFERENCES commit_guard_parent (id) "
+        Exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+        Exec(QStringLiteral("CREATE TABLE commit_guard_parent (id INTEGER PRIMARY KEY)"));
+        Exec(QStringLiteral("CREATE TABLE commit_guard (ref INTEGER REFERENCES commit_guard_parent (id) "
                             "DEFERRABLE INITIALLY DEFERRED)"));
-        exec(QStringLiteral("CREATE TRIGGER commit_guard AFTER INSERT ON xxAPLOG BEGIN "
+        Exec(QStringLiteral("CREATE TRIGGER commit_guard AFTER INSERT ON xxAPLOG BEGIN "
                             "INSERT INTO commit_guard VALUES (1); END"));
         injectedDrops_ << QStringLiteral("DROP TRIGGER commit_guard");
         return;
     }
     injectedDrops_ << QStringLiteral("DROP TRIGGER fail_at_commit ON xxAPLOG");
-    exec(QStringLiteral("CREATE FUNCTION fail_at_commit() RETURNS trigger LANGUAGE plpgsql AS "
+    Exec(QStringLiteral("CREATE FUNCTION fail_at_commit() RETURNS trigger LANGUAGE plpgsql AS "
                         "'BEGIN RAISE EXCEPTION ''injected at commit''; END'"));
-    exec(QStringLiteral("CREATE CONSTRAINT TRIGGER fail_at_commit AFTER INSERT ON xxAPLOG DEFERRABLE INITIALLY "
+    Exec(QStringLiteral("CREATE CONSTRAINT TRIGGER fail_at_commit AFTER INSERT ON xxAPLOG DEFERRABLE INITIALLY "
                         "DEFERRED FOR EACH ROW EXECUTE FUNCTION fail_at_commit()"));
 }
 
@@ -536,13 +495,6 @@ bool StoreWindow::selectRow(FlexGrid& grid, int col, const QString& text)
     return false;
 }
 
-QStringList StoreWindow::columnTexts(const FlexGrid& grid, int col)
-{
-    QStringList out;
-    for (int r = 1; r < grid.rows(); ++r) out << grid.textMatrix(r, col);
-    return out;
-}
-
 void StoreWindow::showOrders()
 {
     window_->tabPage->setCurrentIndex(1);
@@ -583,7 +535,7 @@ QString StoreWindow::openSideConnection()
 
 void StoreWindow::removeInjectedFailures()
 {
-    for (const QString& drop : std::as_const(injectedDrops_)) exec(drop);
+    for (const QString& drop : std::as_const(injectedDrops_)) Exec(drop);
     injectedDrops_.clear();
 }
 

@@ -15,6 +15,7 @@
 //           kOtherDay with 50, 51, 52; the generated "CK" row of kDay (NoNext 6).
 #include "support/correctionCommands.h"
 #include "support/programFolder.h"
+#include "support/programReadings.h"
 #include "support/savedGlobals.h"
 #include "support/scriptedPrompts.h"
 #include "support/testStore.h"
@@ -127,16 +128,8 @@ public:
     const TempProgramFolder& folder() const { return folder_; }
     Backend backend() const { return backend_; }
 
-    // Runs a statement on the store (test set-up); fails the test when it fails.
-    void exec(const Statement& statement);
-    void exec(const QString& sql);
-    QStringList column(const Statement& query);   // first column of every row, as text
-    int count(const Statement& query);            // first column of the first row as a number
-
     StoreDump dump();                 // every table, the audit table without its time stamp
     std::vector<AuditRow> audit();    // rows of xxAPLOG in the order written
-    QString errorLog() const;         // the error log file
-    int errorRecords() const;         // records in it
 
     // Makes a trigger raise on event ("UPDATE", "DELETE" or "INSERT") of table.
     void injectFailure(const QString& table, const QString& event);
@@ -163,7 +156,6 @@ public:
 
     // Makes the row whose cell in column col holds text the current row of grid; false when none does.
     static bool selectRow(FlexGrid& grid, int col, const QString& text);
-    static QStringList columnTexts(const FlexGrid& grid, int col);   // data rows only
     // Shows the order page (which loads the order list).
     void showOrders();
     // The program as after a restart: a new connection to the same store, and a new window.

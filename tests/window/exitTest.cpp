@@ -80,7 +80,7 @@ TEST_F(ExitTest, YesEndsEvenWhenTheLayoutFileCannotBeWritten)
     expectQuestion();
     ASSERT_TRUE(prompts.endedWith.has_value());
     EXPECT_EQ(*prompts.endedWith, 0);
-    EXPECT_EQ(errorLog(), QString()) << "the exit reports nothing";
+    EXPECT_EQ(ErrorLog(), QString()) << "the exit reports nothing";
 }
 
 TEST_F(ExitTest, CloseBoxAsksTheSameQuestionAndNoKeepsTheWindowOpen)

@@ -241,15 +241,15 @@ TEST_F(MainWindowTest, FailedAuditInsertIsLoggedAndTheListStillReloads)
 {
     ASSERT_TRUE(openStore(StoreKind::SQLite, 3));
     fmBrevix& w = showWindow();
-    exec(QStringLiteral("DROP TABLE xxAPLOG"));
-    exec(QStringLiteral("DELETE FROM OCHECK WHERE CheckNo = '") + sample::billNumber(kBillDay, 2) + QStringLiteral("'"));
+    Exec(QStringLiteral("DROP TABLE xxAPLOG"));
+    Exec(QStringLiteral("DELETE FROM OCHECK WHERE CheckNo = '") + sample::billNumber(kBillDay, 2) + QStringLiteral("'"));
 
     WriteAPLog(QStringLiteral("brevix"), QStringLiteral("帳單刪除"), QStringLiteral("單號:") + sample::billNumber(kBillDay, 2));
     w.ShowCheck();
 
     EXPECT_TRUE(prompts.boxes.empty());
-    EXPECT_TRUE(errorLog().contains(QStringLiteral("(WriteAPLog)"))) << errorLog().toStdString();
-    EXPECT_EQ(columnTexts(*w.fgList, 1),
+    EXPECT_TRUE(ErrorLog().contains(QStringLiteral("(WriteAPLog)"))) << ErrorLog().toStdString();
+    EXPECT_EQ(ColumnTexts(*w.fgList, 1),
               (QStringList{sample::billNumber(kBillDay, 1), sample::billNumber(kBillDay, 3)}));
 }
 

@@ -86,46 +86,6 @@ fmBrevix& MainWindowTest::showWindow()
     return *window;
 }
 
-void MainWindowTest::exec(const QString& sql)
-{
-    ASSERT_TRUE(gCNT);
-    try {
-        gCNT->execute(sql);
-    } catch (const RunError& e) {
-        FAIL() << sql.toStdString() << ": " << e.description().toStdString();
-    }
-}
-
-QStringList MainWindowTest::column(const QString& sql)
-{
-    QStringList values;
-    if (!gCNT) {
-        ADD_FAILURE() << "no connection";
-        return values;
-    }
-    try {
-        Recordset rs = gCNT->execute(sql);
-        for (; !rs.eof(); rs.moveNext()) values << rs.text(0);
-    } catch (const RunError& e) {
-        ADD_FAILURE() << sql.toStdString() << ": " << e.description().toStdString();
-    }
-    return values;
-}
-
-QStringList MainWindowTest::columnTexts(const FlexGrid& grid, int col)
-{
-    QStringList texts;
-    for (int row = 1; row < grid.rows(); ++row) texts << grid.textMatrix(row, col);
-    return texts;
-}
-
-QString MainWindowTest::errorLog() const
-{
-    QFile file(gErrFile);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return FromCodePage(file.readAll());
-}
-
 void MainWindowStoreTest::SetUp()
 {
     if (GetParam() == StoreKind::PostgreSQL) BREVIX_REQUIRE_PG();

@@ -4,6 +4,7 @@
 // the connection gCNT opened from the settings, and the store's business date in gOpDate. Every
 // global it sets is put back when the test ends.
 #include "support/programFolder.h"
+#include "support/programReadings.h"
 #include "support/savedGlobals.h"
 #include "support/scriptedPrompts.h"
 #include "support/testStore.h"
@@ -48,14 +49,6 @@ protected:
 
     // Creates the window and shows it (the load handler runs).
     fmBrevix& showWindow();
-
-    // Runs SQL on the store; fails the test when it fails.
-    void exec(const QString& sql);
-    // First column of every row of a query on the store.
-    QStringList column(const QString& sql);
-
-    static QStringList columnTexts(const FlexGrid& grid, int col);   // data rows only
-    QString errorLog() const;
 
 private:
     SavedGlobals saved_;   // first: the globals go back after everything below is gone
