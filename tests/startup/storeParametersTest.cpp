@@ -313,7 +313,7 @@ TEST_P(StoreParametersTest, FailedWriteIsReportedAndTheRepairBoxStillShows)
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreParametersTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
-                         [](const auto& info) { return test::BackendName(info.param); });
+                         test::BackendParamName);
 
 }  // namespace
 }  // namespace brevix

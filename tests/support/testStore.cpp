@@ -16,6 +16,8 @@ namespace brevix::test {
 
 std::string BackendName(Backend backend) { return backend == Backend::SQLite ? "SQLite" : "PostgreSQL"; }
 
+std::string BackendParamName(const ::testing::TestParamInfo<Backend>& info) { return BackendName(info.param); }
+
 void PrintTo(Backend backend, std::ostream* os) { *os << BackendName(backend); }
 
 bool OpenStore(const QString& connectionString)

@@ -31,6 +31,8 @@ class PgDatabase;
 
 enum class Backend { SQLite, PostgreSQL };
 std::string BackendName(Backend backend);
+// The name of a test run on a store: "SQLite" or "PostgreSQL".
+std::string BackendParamName(const ::testing::TestParamInfo<Backend>& info);
 // How GoogleTest shows a Backend parameter in a test's name and output.
 void PrintTo(Backend backend, std::ostream* os);
 // The name of a test run on a store with a case that has a name: "<store>_<case name>".

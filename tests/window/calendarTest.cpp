@@ -17,7 +17,7 @@ class CalendarOnWindow : public MainWindowTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(openStore(StoreKind::SQLite, 12));
+        ASSERT_TRUE(openStore(Backend::SQLite, 12));
         showWindow();
         ASSERT_EQ(window->fgList->rows(), 13);
     }

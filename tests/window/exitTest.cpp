@@ -16,7 +16,7 @@ class ExitTest : public MainWindowTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(openStore(StoreKind::SQLite, 4));
+        ASSERT_TRUE(openStore(Backend::SQLite, 4));
         showWindow();
         ASSERT_EQ(window->fgList->rows(), 5);
         window->elaMsg->setCaption(QStringLiteral("message"));

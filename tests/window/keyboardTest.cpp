@@ -25,7 +25,7 @@ class KeyboardTest : public MainWindowTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(openStore(StoreKind::SQLite, 4));
+        ASSERT_TRUE(openStore(Backend::SQLite, 4));
         showWindow();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));

@@ -99,7 +99,7 @@ TEST_P(MainWindowStoreTest, DayWithoutBillsShowsTheHeaderRowOnly)
 // The lists read the date the box stands for, whatever display form the box shows.
 TEST_F(MainWindowTest, EveryTextOfTheBillListIsShownWhole)
 {
-    ASSERT_TRUE(openStore(StoreKind::SQLite, 300));   // member numbers on about a quarter of the bills
+    ASSERT_TRUE(openStore(Backend::SQLite, 300));   // member numbers on about a quarter of the bills
     fmBrevix& w = showWindow();
     QTableView* view = w.fgList->view();
     const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
@@ -117,7 +117,7 @@ TEST_F(MainWindowTest, EveryTextOfTheBillListIsShownWhole)
 
 TEST_F(MainWindowTest, ListsReadTheDateValueWhateverTheDisplayForm)
 {
-    ASSERT_TRUE(openStore(StoreKind::SQLite, 4));
+    ASSERT_TRUE(openStore(Backend::SQLite, 4));
     fmBrevix& w = showWindow();
     for (const QString& pattern : {QStringLiteral("CCMMDD"), QStringLiteral("CC/MM/DD"), QStringLiteral("YYMMDD")}) {
         SCOPED_TRACE(pattern.toStdString());
@@ -159,7 +159,7 @@ TEST_P(MainWindowStoreTest, OrderTabListsTheDaysOrdersAndTheBillTabReloadsNothin
     shownPids.sort();
     expectedPids.sort();
     EXPECT_EQ(shownPids, expectedPids);
-    if (GetParam() == StoreKind::SQLite) {
+    if (GetParam() == Backend::SQLite) {
         // Ordered by area number, then table name (as the store compares texts).
         std::vector<std::pair<QString, QString>> keys;
         for (int row = 1; row < w.fg1->rows(); ++row)
@@ -203,7 +203,7 @@ TEST_F(MainWindowTest, TheViewTabCannotBeSelected)
 
 TEST_F(MainWindowTest, RightClickMenuResetDeletesTheLayoutFileAndReturnsToTheStoresDate)
 {
-    ASSERT_TRUE(openStore(StoreKind::SQLite, 6));
+    ASSERT_TRUE(openStore(Backend::SQLite, 6));
     fmBrevix& w = showWindow();
     const int dayRows = w.fgList->rows();
 
@@ -290,7 +290,7 @@ TEST_P(MainWindowStoreTest, FailingListQueryGivesOneReportWithTheSqlAndLeavesThe
 
 TEST_F(MainWindowTest, FailingNextNumberQueryKeepsTheEarlierText)
 {
-    ASSERT_TRUE(openStore(StoreKind::SQLite, 3));
+    ASSERT_TRUE(openStore(Backend::SQLite, 3));
     fmBrevix& w = showWindow();
     Exec(QStringLiteral("DROP TABLE xxNo"));
     w.SetOpDate(kDayAfter, QStringLiteral("2024/01/03"));
@@ -305,7 +305,7 @@ TEST_F(MainWindowTest, FailingNextNumberQueryKeepsTheEarlierText)
 // Field texts: dates in display form, the audit and update stamps with their time, null as empty.
 TEST_F(MainWindowTest, LoadFGWritesDatesByFieldTypeAndName)
 {
-    ASSERT_TRUE(openStore(StoreKind::SQLite, 2));
+    ASSERT_TRUE(openStore(Backend::SQLite, 2));
     showWindow();
     Exec(QStringLiteral("INSERT INTO xxAPLOG (UserID, LoginWS, ProgID, ActionID, LogMsg, FileDate) "
                         "VALUES ('u', 'ws', 'brevix', 'a', 'm', '2024-01-02 13:04:05')"));
@@ -330,8 +330,8 @@ TEST_F(MainWindowTest, LoadFGWritesDatesByFieldTypeAndName)
     EXPECT_TRUE(prompts.boxes.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, MainWindowStoreTest, ::testing::Values(StoreKind::SQLite, StoreKind::PostgreSQL),
-                         StoreKindName);
+INSTANTIATE_TEST_SUITE_P(Stores, MainWindowStoreTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                         BackendParamName);
 
 }  // namespace
 }  // namespace brevix::test::mainwindow

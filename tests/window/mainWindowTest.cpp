@@ -239,7 +239,7 @@ TEST_F(MainWindowTest, TwoQuickStatusMessagesLeaveTheSecondEachWithTwoBeeps)
 // A lost audit record shows only in the error log; the list still reloads.
 TEST_F(MainWindowTest, FailedAuditInsertIsLoggedAndTheListStillReloads)
 {
-    ASSERT_TRUE(openStore(StoreKind::SQLite, 3));
+    ASSERT_TRUE(openStore(Backend::SQLite, 3));
     fmBrevix& w = showWindow();
     Exec(QStringLiteral("DROP TABLE xxAPLOG"));
     Exec(QStringLiteral("DELETE FROM OCHECK WHERE CheckNo = '") + sample::billNumber(kBillDay, 2) + QStringLiteral("'"));

@@ -96,7 +96,7 @@ protected:
 TEST_P(StoreStringTest, OpensFromTheSettingsAndTheWindowListsTheDay)
 {
     const StringForm& form = GetParam();
-    ASSERT_TRUE(openStore(StoreKind::PostgreSQL, 12));
+    ASSERT_TRUE(openStore(Backend::PostgreSQL, 12));
     const ConnectionString admin(PgDatabase::adminOdbcString());
     const Server server{admin.value(QStringLiteral("Driver")), admin.value(QStringLiteral("Server")),
                         admin.value(QStringLiteral("Port")),   admin.value(QStringLiteral("Uid")),

@@ -961,7 +961,7 @@ TEST_P(JournalTest, ARowTheStoreNoLongerTakesRefusesTheUndo)
 }
 
 INSTANTIATE_TEST_SUITE_P(Journal, JournalTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
-                         [](const ::testing::TestParamInfo<Backend>& info) { return BackendName(info.param); });
+                         BackendParamName);
 
 }  // namespace
 }  // namespace brevix::test

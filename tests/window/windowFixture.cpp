@@ -15,11 +15,6 @@
 
 namespace brevix::test::mainwindow {
 
-std::string StoreKindName(const ::testing::TestParamInfo<StoreKind>& info)
-{
-    return info.param == StoreKind::SQLite ? "SQLite" : "PostgreSQL";
-}
-
 MainWindowTest::MainWindowTest()
 {
     gIniFile = folder.iniPath();
@@ -40,14 +35,14 @@ MainWindowTest::~MainWindowTest()
     store.reset();   // gCNT closes before its database goes
 }
 
-bool MainWindowTest::openStore(StoreKind kind, int bills)
+bool MainWindowTest::openStore(Backend backend, int bills)
 {
     sample::FolderSpec spec;
     spec.folder = folder.path();
     spec.store.day = kBillDay;
     spec.store.bills = bills;
     spec.store.neighbourBills = 2;
-    store = std::make_unique<TestStore>(kind, folder);
+    store = std::make_unique<TestStore>(backend, folder);
     if (!store->isReady()) return false;
     spec.odbc = store->odbcString();   // SQLite: spec.storeFile in the folder
     try {
@@ -88,7 +83,7 @@ fmBrevix& MainWindowTest::showWindow()
 
 void MainWindowStoreTest::SetUp()
 {
-    if (GetParam() == StoreKind::PostgreSQL) BREVIX_REQUIRE_PG();
+    if (GetParam() == Backend::PostgreSQL) BREVIX_REQUIRE_PG();
 }
 
 }  // namespace brevix::test::mainwindow

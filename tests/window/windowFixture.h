@@ -27,9 +27,6 @@ namespace brevix::test {
 
 namespace mainwindow {
 
-using StoreKind = Backend;
-std::string StoreKindName(const ::testing::TestParamInfo<StoreKind>& info);
-
 // The business day of every store here, and a day next to it.
 inline const QDate kBillDay(2024, 1, 2);
 inline const QDate kDayAfter(2024, 1, 3);
@@ -41,7 +38,7 @@ protected:
 
     // Builds the program folder with a store of `bills` bills on kBillDay, opens gCNT from its
     // settings and sets gOpDate to kBillDay. False (with a test failure) when that fails.
-    bool openStore(StoreKind kind = StoreKind::SQLite, int bills = 12);
+    bool openStore(Backend backend = Backend::SQLite, int bills = 12);
     // Only the settings: the given [PARAM] keys and the catalogue, no store.
     void writeSettingsOnly(const QMap<QString, QString>& param);
     // Reads the settings file and opens gCNT from it (as the start-up does).
@@ -62,7 +59,7 @@ protected:
 };
 
 // The same tests on each store the machine offers (PostgreSQL only with its test server).
-class MainWindowStoreTest : public MainWindowTest, public ::testing::WithParamInterface<StoreKind> {
+class MainWindowStoreTest : public MainWindowTest, public ::testing::WithParamInterface<Backend> {
 protected:
     void SetUp() override;
 };
