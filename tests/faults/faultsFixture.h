@@ -5,6 +5,7 @@
 #include "support/programFolder.h"
 #include "support/programReadings.h"
 #include "support/savedGlobals.h"
+#include "support/scriptedClock.h"
 #include "support/scriptedPrompts.h"
 
 #include "window/fmBrevix.h"
@@ -42,6 +43,8 @@ private:
 
 protected:
     ScriptedPrompts prompts;
+    ScriptedClock clock;
+    RecordedProcessEnd ending;
     TempProgramFolder folder;
     std::unique_ptr<fmBrevix> window;
 };

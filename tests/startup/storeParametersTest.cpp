@@ -16,6 +16,7 @@
 #include "sampleStore.h"
 #include "startup/settings.h"
 #include "support/savedGlobals.h"
+#include "support/scriptedClock.h"
 #include "support/programFolder.h"
 #include "support/programReadings.h"
 #include "support/scriptedPrompts.h"
@@ -53,7 +54,7 @@ protected:
     {
         store = std::make_unique<test::TestStore>(GetParam(), folder);
         ASSERT_TRUE(store->isReady());
-        prompts.setNow(QDateTime(kToday, QTime(9, 30)));
+        clock.setNow(QDateTime(kToday, QTime(9, 30)));
         SetUserSettingsFolderForTests(folder.file(QStringLiteral("settings")));
         gIniFile = folder.iniPath();
         gLogFile = folder.file(QStringLiteral("brevix.LOG"));
@@ -99,6 +100,7 @@ protected:
     test::SavedGlobals saved;
     test::TempProgramFolder folder;
     test::ScriptedPrompts prompts;
+    test::ScriptedClock clock;
     std::unique_ptr<test::TestStore> store;
 };
 

@@ -116,7 +116,7 @@ TEST_F(CalendarOnWindow, TheCalendarOpensAtTheDateTheBoxShows)
         {"two-digit year, digits only", "YYMMDD", QDate(2023, 12, 9), "231209", QDate(2023, 12, 9)},
         {"no date", "YYYY/MM/DD", QDate(), "", today},
     };
-    prompts.setNow(QDateTime(today, QTime(8, 0)));
+    clock.setNow(QDateTime(today, QTime(8, 0)));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         gCalendar = QString::fromLatin1(c.calendar);

@@ -24,39 +24,18 @@ namespace brevix::test {
 // ---------------------------------------------------------------------------------------------
 // StatusRecorder
 
-StatusRecorder::StatusRecorder(ScriptedPrompts& script) : script_(script) { previous_ = setPrompts(this); }
-StatusRecorder::~StatusRecorder() { setPrompts(previous_); }
-
-MsgResult StatusRecorder::messageBox(const QString& text, const QString& caption, MsgIcon icon, MsgButtons buttons)
+StatusRecorder::StatusRecorder(ScriptedClock& clock) : clock_(clock)
 {
-    return script_.messageBox(text, caption, icon, buttons);
+    clock_.onSleep = [this] {
+        if (window) {
+            messages << window->elaMsg->caption();
+            nextBillBox << window->txtNoNext->text();
+        }
+        if (onPause) onPause();
+    };
 }
 
-QString StatusRecorder::inputBox(const QString& prompt, const QString& title, const QString& defaultText, bool masked)
-{
-    return script_.inputBox(prompt, title, defaultText, masked);
-}
-
-void StatusRecorder::beep() { script_.beep(); }
-
-QString StatusRecorder::openFileDialog(const QString& folder, const QString& filter)
-{
-    return script_.openFileDialog(folder, filter);
-}
-
-QDateTime StatusRecorder::now() { return script_.now(); }
-
-void StatusRecorder::sleep(int ms)
-{
-    script_.sleep(ms);
-    if (window) {
-        messages << window->elaMsg->caption();
-        nextBillBox << window->txtNoNext->text();
-    }
-    if (onPause) onPause();
-}
-
-void StatusRecorder::endProcess(int exitCode) { script_.endProcess(exitCode); }
+StatusRecorder::~StatusRecorder() { clock_.onSleep = nullptr; }
 
 // ---------------------------------------------------------------------------------------------
 // Dumps
@@ -217,6 +196,7 @@ StoreWindow::~StoreWindow()
     }
     window_.reset();
     recorder_.reset();
+    clock_.reset();
     script_.reset();
 }
 
@@ -249,7 +229,8 @@ bool StoreWindow::open(Backend backend)
     gOpDate = kDay.toString(QStringLiteral("yyyy/MM/dd"));
 
     script_ = std::make_unique<ScriptedPrompts>();
-    recorder_ = std::make_unique<StatusRecorder>(*script_);
+    clock_ = std::make_unique<ScriptedClock>();
+    recorder_ = std::make_unique<StatusRecorder>(*clock_);
     window_ = std::make_unique<fmBrevix>();
     recorder_->window = window_.get();
     window_->Show();

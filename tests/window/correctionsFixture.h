@@ -17,6 +17,7 @@
 #include "support/programFolder.h"
 #include "support/programReadings.h"
 #include "support/savedGlobals.h"
+#include "support/scriptedClock.h"
 #include "support/scriptedPrompts.h"
 #include "support/testStore.h"
 
@@ -40,21 +41,14 @@ namespace brevix::test {
 inline const QDate kDay(2024, 1, 2);
 inline const QDate kOtherDay(2024, 1, 3);
 
-// Stands between the commands and the scripted prompts: at each pause of the status line (one
-// per message shown) it records the message panel's text and the next-bill-number box, and runs
-// onPause when one is set.
-class StatusRecorder final : public Prompts {
+// Watches the pauses of the status line (one per message shown) on the scripted clock: at each it
+// records the message panel's text and the next-bill-number box, and runs onPause when one is set.
+class StatusRecorder final {
 public:
-    explicit StatusRecorder(ScriptedPrompts& script);
-    ~StatusRecorder() override;
-
-    MsgResult messageBox(const QString& text, const QString& caption, MsgIcon icon, MsgButtons buttons) override;
-    QString inputBox(const QString& prompt, const QString& title, const QString& defaultText, bool masked) override;
-    void beep() override;
-    QString openFileDialog(const QString& folder, const QString& filter) override;
-    QDateTime now() override;
-    void sleep(int ms) override;
-    void endProcess(int exitCode) override;
+    explicit StatusRecorder(ScriptedClock& clock);
+    ~StatusRecorder();
+    StatusRecorder(const StatusRecorder&) = delete;
+    StatusRecorder& operator=(const StatusRecorder&) = delete;
 
     fmBrevix* window = nullptr;
     QStringList messages;        // the panel's text at each pause
@@ -62,8 +56,7 @@ public:
     std::function<void()> onPause;
 
 private:
-    ScriptedPrompts& script_;
-    Prompts* previous_ = nullptr;
+    ScriptedClock& clock_;
 };
 
 // Every table of the store: its column names and its rows (each row its values as texts), rows
@@ -124,6 +117,7 @@ public:
 
     fmBrevix& window() { return *window_; }
     ScriptedPrompts& script() { return *script_; }
+    ScriptedClock& clock() { return *clock_; }
     StatusRecorder& recorder() { return *recorder_; }
     const TempProgramFolder& folder() const { return folder_; }
     Backend backend() const { return backend_; }
@@ -172,6 +166,7 @@ private:
     TempProgramFolder folder_;
     std::unique_ptr<TestStore> store_;
     std::unique_ptr<ScriptedPrompts> script_;
+    std::unique_ptr<ScriptedClock> clock_;
     std::unique_ptr<StatusRecorder> recorder_;
     std::unique_ptr<fmBrevix> window_;
     QString lockConnection_;   // the PostgreSQL connection of takeWriteLockAtOnce and storeInTransaction

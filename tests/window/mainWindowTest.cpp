@@ -225,7 +225,7 @@ TEST_F(MainWindowTest, TwoQuickStatusMessagesLeaveTheSecondEachWithTwoBeeps)
     EXPECT_EQ(w.elaMsg->caption(), QStringLiteral("1筆帳單已刪除..."));
     EXPECT_EQ(w.elaMsg->floodPercent(), 0);
     EXPECT_EQ(prompts.beeps, 4);
-    EXPECT_EQ(prompts.sleeps, (std::vector<int>{200, 200}));
+    EXPECT_EQ(clock.sleeps, (std::vector<int>{200, 200}));
 
     // A click on the panel empties it, and an empty panel stays empty.
     QTest::mouseClick(w.elaMsg, Qt::LeftButton);

@@ -830,7 +830,7 @@ TEST_P(JournalTest, ListsInTheJournalsOrderWhateverTheClockSaid)
     const char* const made[] = {"ResetNextBill", "ChangeOrder", "ChangeBill", "ResetNextBill"};
     QTime clock(12, 0);
     for (const char* name : made) {
-        store.script().setNow(QDateTime(kDay, clock));
+        store.clock().setNow(QDateTime(kDay, clock));
         clock = clock.addSecs(-3600);   // set back an hour before the next one
         std::optional<JournalLock> lock;   // the renumbering with the journal locked: no entry
         if (QLatin1String(name) == QLatin1String("ChangeBill")) lock.emplace();

@@ -26,7 +26,7 @@ MainWindowTest::MainWindowTest()
     gDateSep = QStringLiteral("/");
     gSqlDateDelim = QStringLiteral("'");
     gOpDate.clear();
-    prompts.setNow(QDateTime(kBillDay, QTime(10, 15)));
+    clock.setNow(QDateTime(kBillDay, QTime(10, 15)));
 }
 
 MainWindowTest::~MainWindowTest()

@@ -6,6 +6,7 @@
 #include "support/programFolder.h"
 #include "support/programReadings.h"
 #include "support/savedGlobals.h"
+#include "support/scriptedClock.h"
 #include "support/scriptedPrompts.h"
 #include "support/testStore.h"
 
@@ -52,6 +53,8 @@ private:
 
 protected:
     ScriptedPrompts prompts;
+    ScriptedClock clock;
+    RecordedProcessEnd ending;
     TempProgramFolder folder;
     sample::StoreSummary summary;
     std::unique_ptr<TestStore> store;
