@@ -94,6 +94,9 @@ int main(int argc, char** argv)
     BenchPrompts prompts;
     setPrompts(&prompts);
     options.prompts = &prompts;
+    BenchClock clock;
+    setClock(&clock);
+    options.clock = &clock;
 
     // The settings a started program would have; logs and the audit's program name in the work folder.
     SetProgramLocationForTests(options.work, QStringLiteral("brevix"));
@@ -136,6 +139,7 @@ int main(int argc, char** argv)
     report.printTargets();
     if (QFileInfo(gErrFile).exists())
         std::printf("\nerror reports were written: %s\n", qPrintable(gErrFile));
+    setClock(nullptr);
     setPrompts(nullptr);
     return failures ? 1 : 0;
 }

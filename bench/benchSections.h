@@ -9,6 +9,7 @@
 
 namespace brevix::bench {
 
+class BenchClock;
 class BenchPrompts;
 class Report;
 
@@ -29,6 +30,7 @@ struct BenchOptions {
     QString brevixExe;                 // the program, for the start-up
     QString emptyExe;                  // the start-up floor: a window with one line of text
     BenchPrompts* prompts = nullptr;
+    BenchClock* clock = nullptr;
 };
 
 void runSqliteLists(Report& report, const BenchOptions& options);

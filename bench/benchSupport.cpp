@@ -86,7 +86,7 @@ QString BenchPrompts::inputBox(const QString&, const QString&, const QString&, b
     return answer;
 }
 
-void BenchPrompts::sleep(int ms)
+void BenchClock::sleep(int ms)
 {
     if (realPauses) QThread::msleep(static_cast<unsigned long>(ms));
     else skippedSleepMs += ms;

@@ -2,6 +2,7 @@
 // Shared pieces of the benchmark: clocks and medians, process memory, prompts that answer every box
 // at once, a statement trace on an SQLite connection, raw replay of traced statements through the
 // SQLite C API, the main window on a store, and the printed figures.
+#include "platform/clock.h"
 #include "platform/prompts.h"
 
 #include <QByteArray>
@@ -41,22 +42,27 @@ private:
 };
 
 // ---- prompts -----------------------------------------------------------------------------------
-// Yes to every question, OK to every notice, typed answers from a queue, no beeps, no pauses (or,
-// with realPauses, the pauses of the status line as the user sees them). Every box is recorded so
-// that a refusal or an error report shows up in the figures.
+// Yes to every question, OK to every notice, typed answers from a queue, no beeps. Every box is
+// recorded so that a refusal or an error report shows up in the figures.
 class BenchPrompts final : public Prompts {
 public:
     MsgResult messageBox(const QString& text, const QString& caption, MsgIcon icon, MsgButtons buttons) override;
     QString inputBox(const QString& prompt, const QString& title, const QString& defaultText, bool masked) override;
     void beep() override { ++beeps; }
     QString openFileDialog(const QString&, const QString&) override { return {}; }
-    QDateTime now() override { return QDateTime::currentDateTime(); }
-    void sleep(int ms) override;
-    void endProcess(int) override {}
 
     std::deque<QString> typed;               // answers of the next input boxes
     QStringList boxes;                       // texts of the boxes shown other than Yes/No questions
     int beeps = 0;
+};
+
+// The real time, and no pauses (or, with realPauses, the pauses of the status line as the user
+// sees them).
+class BenchClock final : public Clock {
+public:
+    QDateTime now() override { return QDateTime::currentDateTime(); }
+    void sleep(int ms) override;
+
     long skippedSleepMs = 0;
     bool realPauses = false;
 };

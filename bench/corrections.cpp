@@ -384,7 +384,7 @@ void runCorrections(Report& report, const BenchOptions& options)
         std::unique_ptr<Till> till;
         if (pass == Pass::BesideTill) {
             till = std::make_unique<Till>(path, options.day);
-            options.prompts->realPauses = true;
+            options.clock->realPauses = true;
         }
         {
             CommandBench bench(floorDb, journalFloorDb, *options.prompts, report, till.get());
@@ -396,7 +396,7 @@ void runCorrections(Report& report, const BenchOptions& options)
             seen.insert(bench.statementsSeen().begin(), bench.statementsSeen().end());
             refusals += bench.refusals();
         }
-        options.prompts->realPauses = false;
+        options.clock->realPauses = false;
         if (till) {
             tillOwn = till->ownWrites();
             tillFailure = till->failure();

@@ -8,7 +8,6 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QThread>
 
 namespace brevix {
 namespace {
@@ -95,15 +94,6 @@ QString QtPrompts::openFileDialog(const QString& folder, const QString& filter)
                                                         QFileDialog::HideNameFilterDetails);
     return chosen.isEmpty() ? QString() : QDir::toNativeSeparators(chosen);
 }
-
-QDateTime QtPrompts::now() { return QDateTime::currentDateTime(); }
-
-void QtPrompts::sleep(int ms)
-{
-    if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));
-}
-
-void QtPrompts::endProcess(int exitCode) { EndProcessAtOnce(exitCode); }
 
 void QtPrompts::resetPointer()
 {

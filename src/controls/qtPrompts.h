@@ -1,6 +1,5 @@
 #pragma once
-// The prompt seam on Qt Widgets: message boxes, input boxes, the beep, the file-open dialog, the
-// clock, pauses and the end of the process.
+// The prompt seam on Qt Widgets: message boxes, input boxes, the beep and the file-open dialog.
 #include "platform/prompts.h"
 
 namespace brevix {
@@ -12,9 +11,6 @@ public:
                      bool masked = false) override;
     void beep() override;
     QString openFileDialog(const QString& folder, const QString& filter) override;
-    QDateTime now() override;
-    void sleep(int ms) override;
-    void endProcess(int exitCode) override;
     void resetPointer() override;
 };
 

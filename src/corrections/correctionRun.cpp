@@ -34,6 +34,7 @@
 #include "messages/auditLog.h"
 #include "messages/statusLine.h"
 #include "messages/users.h"
+#include "platform/clock.h"
 #include "platform/errorLog.h"
 #include "platform/programInfo.h"
 #include "platform/prompts.h"

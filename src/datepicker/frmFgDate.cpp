@@ -4,8 +4,8 @@
 #include "controls/fonts.h"
 #include "controls/twips.h"
 #include "platform/businessDates.h"
+#include "platform/clock.h"
 #include "platform/errorLog.h"
-#include "platform/prompts.h"
 #include "platform/runError.h"
 
 #include <QCloseEvent>

@@ -1,5 +1,6 @@
 #include "messages/statusLine.h"
 
+#include "platform/clock.h"
 #include "platform/errorLog.h"
 #include "platform/prompts.h"
 
@@ -8,7 +9,7 @@ namespace brevix {
 void WaitSeconds(float seconds)
 {
     const double ms = static_cast<double>(seconds) * 1000.0;
-    prompts().sleep(ms > 0 ? static_cast<int>(ms) : 0);
+    clock().sleep(ms > 0 ? static_cast<int>(ms) : 0);
 }
 
 void DispElaMsg(StatusPanel& panel, const QString& message, int beeps)

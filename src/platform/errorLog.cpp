@@ -1,5 +1,6 @@
 #include "platform/errorLog.h"
 
+#include "platform/clock.h"
 #include "platform/codePage.h"
 #include "platform/prompts.h"
 #include "platform/dateForms.h"

@@ -1,20 +1,5 @@
 #include "platform/prompts.h"
 
-#include <QThread>
-#include <cstdio>
-#include <cstdlib>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define BREVIX_LEAK_CHECK 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BREVIX_LEAK_CHECK 1
-#endif
-#endif
-#ifdef BREVIX_LEAK_CHECK
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace brevix {
 namespace {
 
@@ -33,12 +18,6 @@ public:
     QString inputBox(const QString&, const QString&, const QString&, bool) override { return {}; }
     void beep() override {}
     QString openFileDialog(const QString&, const QString&) override { return {}; }
-    QDateTime now() override { return QDateTime::currentDateTime(); }
-    void sleep(int ms) override
-    {
-        if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));
-    }
-    void endProcess(int exitCode) override { EndProcessAtOnce(exitCode); }
 };
 
 HeadlessPrompts gHeadless;
@@ -47,17 +26,6 @@ Prompts* gPrompts = nullptr;
 }  // namespace
 
 Prompts& prompts() { return gPrompts ? *gPrompts : gHeadless; }
-
-void EndProcessAtOnce(int exitCode)
-{
-    std::fflush(nullptr);
-#ifdef BREVIX_LEAK_CHECK
-    // _Exit skips the exit handlers, among them LeakSanitizer's check, which would never run for
-    // the program's one way out; run it here, where everything still in use is reachable.
-    __lsan_do_leak_check();
-#endif
-    std::_Exit(exitCode);
-}
 
 Prompts* setPrompts(Prompts* p)
 {

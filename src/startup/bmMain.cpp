@@ -8,6 +8,7 @@
 #include "platform/errorLog.h"
 #include "messages/msgCatalogue.h"
 #include "platform/programFolders.h"
+#include "platform/processEnd.h"
 #include "platform/programInfo.h"
 #include "platform/singleInstance.h"
 #include "startup/commandLine.h"
@@ -42,7 +43,7 @@ void EndAfterFirstPaint(QWidget& widget)
         bool eventFilter(QObject*, QEvent* event) override
         {
             if (event->type() == QEvent::Paint)
-                QMetaObject::invokeMethod(qApp, [] { prompts().endProcess(0); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(qApp, [] { EndProcess(0); }, Qt::QueuedConnection);
             return false;
         }
     };

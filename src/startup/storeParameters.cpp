@@ -4,6 +4,7 @@
 #include "db/literals.h"
 #include "db/statement.h"
 #include "db/tables.h"
+#include "platform/clock.h"
 #include "platform/errorLog.h"
 #include "platform/profile.h"
 #include "platform/programInfo.h"

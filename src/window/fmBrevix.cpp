@@ -12,6 +12,8 @@
 #include "db/tables.h"
 #include "platform/errorLog.h"
 #include "messages/users.h"
+#include "platform/clock.h"
+#include "platform/processEnd.h"
 #include "platform/programFolders.h"
 #include "platform/programInfo.h"
 #include "platform/prompts.h"
@@ -443,7 +445,7 @@ void fmBrevix::cmdExit_Click()
     Ignored([&] { fgList->setRows(1); });
     Ignored([&] { fgList->setSelectionMode(kListSelection); });
     Ignored([&] { fgList->saveGrid(GridLayoutFile()); });
-    prompts().endProcess(0);
+    EndProcess(0);
 }
 
 void fmBrevix::closeEvent(QCloseEvent* event)

@@ -7,6 +7,7 @@
 #include "platform/errorLog.h"
 #include "support/programFolder.h"
 #include "support/savedGlobals.h"
+#include "support/scriptedClock.h"
 #include "support/scriptedPrompts.h"
 
 #include <QAbstractItemModel>
@@ -30,12 +31,13 @@ protected:
         gErrFile = folder.file(QStringLiteral("brevix.ERR"));
         gCalendar = QStringLiteral("YYYY/MM/DD");
         gDateSep = QStringLiteral("/");
-        prompts.setNow(QDateTime(kToday, QTime(9, 30)));
+        clock.setNow(QDateTime(kToday, QTime(9, 30)));
     }
 
     SavedGlobals saved;   // the display settings and the error log go back
     TempProgramFolder folder;
     ScriptedPrompts prompts;
+    ScriptedClock clock;
 };
 
 // Runs action as soon as form is shown modally by the call that follows (queue it right before

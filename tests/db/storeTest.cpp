@@ -308,9 +308,9 @@ TEST_P(StoreTest, CommandTouchesTheDriverOnlyWhenExecuted)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
-                         [](const auto& info) { return test::BackendName(info.param); });
+                         test::BackendParamName);
 INSTANTIATE_TEST_SUITE_P(Backends, SQLiteStoreTest, ::testing::Values(Backend::SQLite),
-                         [](const auto& info) { return test::BackendName(info.param); });
+                         test::BackendParamName);
 
 }  // namespace
 }  // namespace brevix

@@ -10,6 +10,7 @@
 #include "e2e/windowPlaces.h"
 
 #include "support/pgDatabase.h"
+#include "support/testStore.h"
 
 #include "controls/twips.h"
 #include "sampleStore.h"
@@ -37,11 +38,6 @@
 
 namespace brevix::test::e2e {
 namespace {
-
-enum class StoreKind { SQLite, PostgreSQL };
-std::string StoreKindText(StoreKind kind) { return kind == StoreKind::SQLite ? "SQLite" : "PostgreSQL"; }
-void PrintTo(StoreKind kind, std::ostream* os) { *os << StoreKindText(kind); }
-std::string StoreKindName(const ::testing::TestParamInfo<StoreKind>& info) { return StoreKindText(info.param); }
 
 // The store's business day, a Sunday, and the Monday after it, which has bills of its own.
 const QDate kDay(2024, 3, 31);
@@ -123,14 +119,14 @@ private:
     QString name_;
 };
 
-class ProgramTest : public ::testing::TestWithParam<StoreKind> {
+class ProgramTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override
     {
         const QString display = qEnvironmentVariable("BREVIX_TEST_DISPLAY");
         // The test command starts the display, so its absence is a fault.
         if (display.isEmpty()) GTEST_FAIL() << "BREVIX_TEST_DISPLAY is not set: no virtual display (scripts/test.sh starts one)";
-        if (GetParam() == StoreKind::PostgreSQL) BREVIX_REQUIRE_PG();
+        if (GetParam() == Backend::PostgreSQL) BREVIX_REQUIRE_PG();
         desktop_.emplace(display);
         QString missing;
         ASSERT_TRUE(desktop_->toolsPresent(&missing)) << missing.toStdString() << " is missing (scripts/setup.sh installs it)";
@@ -141,7 +137,7 @@ protected:
         spec.store.day = kDay;
         spec.store.bills = kBills;
         spec.store.neighbourBills = 3;
-        if (GetParam() == StoreKind::PostgreSQL) {
+        if (GetParam() == Backend::PostgreSQL) {
             pg_ = std::make_unique<PgDatabase>();
             ASSERT_TRUE(pg_->isReady());
             spec.odbc = pg_->odbcString();
@@ -156,7 +152,7 @@ protected:
         QFile::setPermissions(program_, QFile::permissions(program_) | QFileDevice::ExeOwner);
         ASSERT_TRUE(QDir().mkpath(folder_.filePath(QStringLiteral("home"))));
 
-        if (GetParam() == StoreKind::PostgreSQL)
+        if (GetParam() == Backend::PostgreSQL)
             reader_ = std::make_unique<StoreReader>(QStringLiteral("QODBC"), pg_->odbcString());
         else
             reader_ = std::make_unique<StoreReader>(QStringLiteral("QSQLITE"), folder_.filePath(QStringLiteral("store.db")));
@@ -289,7 +285,7 @@ protected:
     void screenshot(const QString& window, const QString& name) const
     {
         const QString target = qEnvironmentVariable("BREVIX_SCREENSHOTS");
-        if (target.isEmpty() || GetParam() != StoreKind::SQLite) return;
+        if (target.isEmpty() || GetParam() != Backend::SQLite) return;
         ASSERT_TRUE(QDir().mkpath(target));
         const QImage picture = desktop_->grabSettled(window);
         ASSERT_FALSE(picture.isNull()) << "no picture of " << name.toStdString();
@@ -608,8 +604,8 @@ TEST_P(ProgramTest, ADeletedBillIsUndoneFromTheHistoryAfterARestart)
     EXPECT_FALSE(QFile::exists(folder_.filePath(QStringLiteral("brevix.ERR")))) << diagnostics();
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, ProgramTest, ::testing::Values(StoreKind::SQLite, StoreKind::PostgreSQL),
-                         StoreKindName);
+INSTANTIATE_TEST_SUITE_P(Stores, ProgramTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                         BackendParamName);
 
 }  // namespace
 }  // namespace brevix::test::e2e

@@ -110,11 +110,11 @@ struct BillRows {
     bool operator==(const BillRows&) const = default;
 };
 
-BillRows RowsOf(StoreWindow& store, const QString& bill)
+BillRows RowsOf(const QString& bill)
 {
     const auto count = [&](const char* table, const char* column) {
-        return store.count(Statement(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ").arg(QLatin1String(table), QLatin1String(column)))
-                               .text(bill));
+        return Count(Statement(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ").arg(QLatin1String(table), QLatin1String(column)))
+                         .text(bill));
     };
     return {count("OCHECK", "CheckNo"), count("ORDERH", "CheckNo"), count("ORDERI", "RefCheckNo"), count("INVOICE", "CheckNo")};
 }
@@ -132,11 +132,11 @@ TEST(ConcurrentTills, EveryTillRowStaysAndEveryCorrectionIsWhole)
     for (int i = 1; i <= kBills; ++i) {
         const QString bill = billNo(100 + i);
         const QString order = QStringLiteral("R-%1").arg(i);
-        store.exec(InsertBill(bill, kDay, 700 + i));
-        store.exec(InsertOrder(order, i, QStringLiteral("R"), QStringLiteral("04"), QStringLiteral("09"), bill, kDay, 800 + i));
-        store.exec(InsertItem(bill, order, i, 1, kDay));
-        store.exec(InsertItem(bill, order, i, 2, kDay));
-        store.exec(InsertInvoice(QStringLiteral("RV%1").arg(i, 8, 10, QLatin1Char('0')), bill, kDay));
+        Exec(InsertBill(bill, kDay, 700 + i));
+        Exec(InsertOrder(order, i, QStringLiteral("R"), QStringLiteral("04"), QStringLiteral("09"), bill, kDay, 800 + i));
+        Exec(InsertItem(bill, order, i, 1, kDay));
+        Exec(InsertItem(bill, order, i, 2, kDay));
+        Exec(InsertInvoice(QStringLiteral("RV%1").arg(i, 8, 10, QLatin1Char('0')), bill, kDay));
     }
     w.ShowCheck();
     ConnectionString odbc(gCNT->connectionString());
@@ -160,7 +160,7 @@ TEST(ConcurrentTills, EveryTillRowStaysAndEveryCorrectionIsWhole)
     std::vector<std::pair<QString, BillRows>> deleted;
     for (int i = 1; i <= kBills; ++i) {
         const QString bill = billNo(100 + i);
-        const BillRows rows = RowsOf(store, bill);
+        const BillRows rows = RowsOf(bill);
         ASSERT_TRUE(StoreWindow::selectRow(*w.fgList, 1, bill)) << bill.toStdString();
         atCommandStart = till.bills_;
         waited = tillWentOn = false;
@@ -185,8 +185,8 @@ TEST(ConcurrentTills, EveryTillRowStaysAndEveryCorrectionIsWhole)
 
     // The till's rows, all of them.
     const auto countLike = [&](const char* table, const char* column) {
-        return store.count(Statement(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 LIKE 'B240102%'")
-                                         .arg(QLatin1String(table), QLatin1String(column))));
+        return Count(Statement(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 LIKE 'B240102%'")
+                                   .arg(QLatin1String(table), QLatin1String(column))));
     };
     EXPECT_EQ(countLike("OCHECK", "CheckNo"), till.bills_);
     EXPECT_EQ(countLike("ORDERH", "CheckNo"), till.orders_);
@@ -195,19 +195,19 @@ TEST(ConcurrentTills, EveryTillRowStaysAndEveryCorrectionIsWhole)
 
     // Every correction whole: nothing left under an old number, everything under its new one.
     for (const auto& [oldNo, newNo, rows] : renumbered) {
-        EXPECT_EQ(RowsOf(store, oldNo), BillRows()) << oldNo.toStdString();
-        EXPECT_EQ(RowsOf(store, newNo), rows) << newNo.toStdString();
+        EXPECT_EQ(RowsOf(oldNo), BillRows()) << oldNo.toStdString();
+        EXPECT_EQ(RowsOf(newNo), rows) << newNo.toStdString();
         EXPECT_EQ(rows.total(), 5);
         checked += rows.total();
     }
     for (const auto& [bill, rows] : deleted) {
-        EXPECT_EQ(RowsOf(store, bill), BillRows()) << bill.toStdString();
+        EXPECT_EQ(RowsOf(bill), BillRows()) << bill.toStdString();
         checked += rows.total();
     }
-    const int detached = store.count(Statement(QStringLiteral("SELECT COUNT(*) FROM INVOICE WHERE InvNo LIKE 'RV%' AND CheckNo = ''")));
+    const int detached = Count(Statement(QStringLiteral("SELECT COUNT(*) FROM INVOICE WHERE InvNo LIKE 'RV%' AND CheckNo = ''")));
     EXPECT_EQ(detached, static_cast<int>(deleted.size()));
     EXPECT_EQ(store.audit().size(), static_cast<size_t>(kBills));
-    EXPECT_EQ(store.errorLog(), QString());
+    EXPECT_EQ(ErrorLog(), QString());
     EXPECT_EQ(store.script().boxes.size(), deleted.size());   // the deletions' questions only
 
     std::cout << "[ faults ] concurrent till: " << till.bills_ << " bills, " << till.orders_ << " orders, "

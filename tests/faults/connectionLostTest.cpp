@@ -28,10 +28,11 @@ struct DeadAction {
     QStringList boxes;   // box names in order (BoxName)
 };
 
-void Command(StoreWindow& store, void (fmBrevix::*command)(), const QString& typed)
+// Runs the command with its typed answer; the deletion fails before it asks its question.
+void Command(StoreWindow& store, const CommandInput& c)
 {
-    if (!typed.isEmpty()) store.script().answerInput(typed);
-    (store.window().*command)();
+    if (!c.typed.isEmpty()) store.script().answerInput(c.typed);
+    (store.window().*c.command)();
 }
 
 // In this order: the commands while both lists still show their rows, then the loads that empty them.
@@ -39,16 +40,11 @@ const std::vector<DeadAction>& DeadActions()
 {
     static const std::vector<DeadAction> actions = {
         // The deletion counts what goes with the bill before it asks: that fails first.
-        {"DeleteBill", [](StoreWindow& s) { s.window().cmdDelete_Click(); },
-         {QStringLiteral("fmBrevix_cmdDelete_Click")}},
-        {"ChangeBill", [](StoreWindow& s) { Command(s, &fmBrevix::cmdUpdate_Click, QStringLiteral("961")); },
-         {QStringLiteral("fmBrevix_cmdUpdate_Click")}},
-        {"ResetNextBill", [](StoreWindow& s) { Command(s, &fmBrevix::cmdReset_Click, QStringLiteral("7")); },
-         {QStringLiteral("fmBrevix_cmdReset_Click")}},
-        {"ChangeOrder", [](StoreWindow& s) { Command(s, &fmBrevix::cmdUpdateSeqNo_Click, QStringLiteral("11")); },
-         {QStringLiteral("fmBrevix_cmdUpdateSeqNo_Click")}},
-        {"ResetNextOrder", [](StoreWindow& s) { Command(s, &fmBrevix::cmdResetNextSeqNo_Click, QStringLiteral("20")); },
-         {QStringLiteral("fmBrevix_cmdResetNextSeqNo_Click")}},
+        {"DeleteBill", [](StoreWindow& s) { Command(s, kDeleteBill); }, {kDeleteBill.routine}},
+        {"ChangeBill", [](StoreWindow& s) { Command(s, kChangeBill); }, {kChangeBill.routine}},
+        {"ResetNextBill", [](StoreWindow& s) { Command(s, kResetNextBill); }, {kResetNextBill.routine}},
+        {"ChangeOrder", [](StoreWindow& s) { Command(s, kChangeOrder); }, {kChangeOrder.routine}},
+        {"ResetNextOrder", [](StoreWindow& s) { Command(s, kResetNextOrder); }, {kResetNextOrder.routine}},
         {"OrderList",
          [](StoreWindow& s) {
              s.window().tabPage->setCurrentIndex(0);
@@ -94,7 +90,7 @@ TEST(ConnectionLost, EveryLoadAndCommandReportsOnceAndTheWindowStaysUsable)
         }
         EXPECT_TRUE(store.script().allAnswersUsed());
         EXPECT_FALSE(w.CommandRunning());
-        EXPECT_EQ(ErrorRecords(store.errorLog()), reports);
+        EXPECT_EQ(ErrorRecords(ErrorLog()), reports);
     }
     std::cout << "[ faults ] dropped connection: " << DeadActions().size() << " actions, " << reports
               << " reports, window still usable\n";
@@ -109,30 +105,18 @@ TEST(ConnectionLost, EveryLoadAndCommandReportsOnceAndTheWindowStaysUsable)
 
 // A correction whose server process is ended while its transaction is open: by a trigger of one
 // of its later statements, or by a deferred trigger that fires at the commit.
-struct InFlight {
+struct InFlight : CommandInput {
     std::string name;
-    void (fmBrevix::*command)();
-    QString routine;
-    bool orders;
-    QString row;
-    QString typed;
-    bool asksYes;
     QString table, event;
     bool atCommit;
 };
 
 const std::vector<InFlight> kInFlight = {
-    {"DeleteAtBill", &fmBrevix::cmdDelete_Click, QStringLiteral("fmBrevix_cmdDelete_Click"), false,
-     QStringLiteral("A240102960"), QString(), true, QStringLiteral("OCHECK"), QStringLiteral("DELETE"), false},
-    {"DeleteAtCommit", &fmBrevix::cmdDelete_Click, QStringLiteral("fmBrevix_cmdDelete_Click"), false,
-     QStringLiteral("A240102960"), QString(), true, QStringLiteral("ORDERI"), QStringLiteral("DELETE"), true},
-    {"ChangeBillAtInvoices", &fmBrevix::cmdUpdate_Click, QStringLiteral("fmBrevix_cmdUpdate_Click"), false,
-     QStringLiteral("A240102960"), QStringLiteral("961"), false, QStringLiteral("INVOICE"), QStringLiteral("UPDATE"),
-     false},
-    {"ChangeOrderAtItems", &fmBrevix::cmdUpdateSeqNo_Click, QStringLiteral("fmBrevix_cmdUpdateSeqNo_Click"), true,
-     QStringLiteral("T-7"), QStringLiteral("11"), false, QStringLiteral("ORDERI"), QStringLiteral("UPDATE"), false},
-    {"ResetNextOrderAtNumber", &fmBrevix::cmdResetNextSeqNo_Click, QStringLiteral("fmBrevix_cmdResetNextSeqNo_Click"),
-     true, QStringLiteral("T-7"), QStringLiteral("20"), false, QStringLiteral("xxNo"), QStringLiteral("UPDATE"), false},
+    {kDeleteBill, "DeleteAtBill", QStringLiteral("OCHECK"), QStringLiteral("DELETE"), false},
+    {kDeleteBill, "DeleteAtCommit", QStringLiteral("ORDERI"), QStringLiteral("DELETE"), true},
+    {kChangeBill, "ChangeBillAtInvoices", QStringLiteral("INVOICE"), QStringLiteral("UPDATE"), false},
+    {kChangeOrder, "ChangeOrderAtItems", QStringLiteral("ORDERI"), QStringLiteral("UPDATE"), false},
+    {kResetNextOrder, "ResetNextOrderAtNumber", QStringLiteral("xxNo"), QStringLiteral("UPDATE"), false},
 };
 
 void PrintTo(const InFlight& value, std::ostream* os) { *os << value.name; }
@@ -147,24 +131,23 @@ TEST_P(ConnectionLostInFlight, LeavesEveryTableAsItWas)
     ASSERT_TRUE(store.open(Backend::PostgreSQL));
     fmBrevix& w = store.window();
     if (f.orders) store.showOrders();
-    FlexGrid& grid = f.orders ? *w.fg1 : *w.fgList;
-    ASSERT_TRUE(StoreWindow::selectRow(grid, f.orders ? 2 : 1, f.row));
+    FlexGrid& grid = f.list(w);
+    ASSERT_TRUE(StoreWindow::selectRow(grid, f.keyColumn(), f.row));
     const QString connection = gCNT->connectionString();
     const StoreDump before = store.dump();
 
     // The process that runs the trigger ends itself: the server rolls the transaction back.
-    store.exec(QStringLiteral("CREATE FUNCTION end_own_process() RETURNS trigger LANGUAGE plpgsql AS "
-                              "'BEGIN PERFORM pg_terminate_backend(pg_backend_pid()); RETURN NULL; END'"));
-    store.exec(f.atCommit
-                   ? QStringLiteral("CREATE CONSTRAINT TRIGGER end_own_process AFTER %1 ON %2 DEFERRABLE INITIALLY "
-                                    "DEFERRED FOR EACH ROW EXECUTE FUNCTION end_own_process()").arg(f.event, f.table)
-                   : QStringLiteral("CREATE TRIGGER end_own_process BEFORE %1 ON %2 FOR EACH ROW "
-                                    "EXECUTE FUNCTION end_own_process()").arg(f.event, f.table));
+    Exec(QStringLiteral("CREATE FUNCTION end_own_process() RETURNS trigger LANGUAGE plpgsql AS "
+                        "'BEGIN PERFORM pg_terminate_backend(pg_backend_pid()); RETURN NULL; END'"));
+    Exec(f.atCommit
+             ? QStringLiteral("CREATE CONSTRAINT TRIGGER end_own_process AFTER %1 ON %2 DEFERRABLE INITIALLY "
+                              "DEFERRED FOR EACH ROW EXECUTE FUNCTION end_own_process()").arg(f.event, f.table)
+             : QStringLiteral("CREATE TRIGGER end_own_process BEFORE %1 ON %2 FOR EACH ROW "
+                              "EXECUTE FUNCTION end_own_process()").arg(f.event, f.table));
     const int sentinelCol = f.orders ? 6 : 2;
     grid.setTextMatrix(1, sentinelCol, QStringLiteral("<not reloaded>"));
 
-    if (f.asksYes) store.script().answerBox(MsgResult::Yes);
-    if (!f.typed.isEmpty()) store.script().answerInput(f.typed);
+    f.answer(store.script());
     store.script().answerBox(MsgResult::OK);
     (w.*f.command)();
 
@@ -176,7 +159,7 @@ TEST_P(ConnectionLostInFlight, LeavesEveryTableAsItWas)
     EXPECT_EQ(store.recorder().messages, QStringList{});
     EXPECT_EQ(grid.textMatrix(1, sentinelCol), QStringLiteral("<not reloaded>"));
     EXPECT_FALSE(w.CommandRunning());
-    EXPECT_EQ(ErrorRecords(store.errorLog()), 1);
+    EXPECT_EQ(ErrorRecords(ErrorLog()), 1);
 
     // The window's connection is gone; a new one sees the store as it was.
     ASSERT_TRUE(OpenStore(connection));

@@ -45,8 +45,6 @@ QStringList BoxNames(const std::vector<BoxRecord>& boxes)
     return names;
 }
 
-int ErrorRecords(const QString& log) { return static_cast<int>(log.count(kReportStart)); }
-
 int EndServerConnections(const QString& name)
 {
     const QString connection = QStringLiteral("brevix-faults-end-%1").arg(++endCounter);

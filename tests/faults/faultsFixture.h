@@ -3,7 +3,9 @@
 // database ended from outside (a dropped connection as the window sees it), and the start-up
 // steps of the program run on a temporary program folder with scripted prompts.
 #include "support/programFolder.h"
+#include "support/programReadings.h"
 #include "support/savedGlobals.h"
+#include "support/scriptedClock.h"
 #include "support/scriptedPrompts.h"
 
 #include "window/fmBrevix.h"
@@ -18,8 +20,6 @@ namespace brevix::test::faults {
 // grid loader, whose report also carries its query), otherwise the first line of the box text.
 QString BoxName(const BoxRecord& box);
 QStringList BoxNames(const std::vector<BoxRecord>& boxes);
-// Number of error records in an error log text.
-int ErrorRecords(const QString& log);
 
 // Ends every server process of database `name` on the PostgreSQL test server, from a connection
 // of its own, and waits until they are gone. Returns how many were ended (-1 when it failed).
@@ -43,6 +43,8 @@ private:
 
 protected:
     ScriptedPrompts prompts;
+    ScriptedClock clock;
+    RecordedProcessEnd ending;
     TempProgramFolder folder;
     std::unique_ptr<fmBrevix> window;
 };

@@ -61,7 +61,7 @@ protected:
                                         {"ORDERH", "TblName"},    {"ORDERI", "RefCheckNo"},
                                         {"ORDERI", "OrderPID"},   {"INVOICE", "CheckNo"}, {"xxAPLOG", "LogMsg"}};
             for (const auto& [table, column] : columns)
-                store.exec(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE text").arg(QLatin1String(table), QLatin1String(column)));
+                Exec(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE text").arg(QLatin1String(table), QLatin1String(column)));
         }
     }
     const QString& value() const { return std::get<1>(GetParam()).value; }
@@ -80,16 +80,16 @@ TEST_P(HostileData, ListedCorrectedAndAuditedExactly)
     const QString bill = value();
     const QString table = value();
     const QString order = table + QStringLiteral("-3");
-    store.exec(InsertBill(bill, kDay, 980));
-    store.exec(InsertOrder(order, 3, table, QStringLiteral("03"), QStringLiteral("12"), bill, kDay, 981));
-    store.exec(InsertItem(bill, order, 3, 1, kDay));
-    store.exec(InsertItem(bill, order, 3, 2, kDay));
-    store.exec(InsertInvoice(QStringLiteral("HX00000001"), bill, kDay));
+    Exec(InsertBill(bill, kDay, 980));
+    Exec(InsertOrder(order, 3, table, QStringLiteral("03"), QStringLiteral("12"), bill, kDay, 981));
+    Exec(InsertItem(bill, order, 3, 1, kDay));
+    Exec(InsertItem(bill, order, 3, 2, kDay));
+    Exec(InsertInvoice(QStringLiteral("HX00000001"), bill, kDay));
     w.ShowCheck();
     store.showOrders();
 
     // Listed exactly.
-    EXPECT_TRUE(StoreWindow::columnTexts(*w.fgList, 1).contains(bill));
+    EXPECT_TRUE(ColumnTexts(*w.fgList, 1).contains(bill));
     ASSERT_TRUE(StoreWindow::selectRow(*w.fg1, 2, order));
     EXPECT_EQ(w.fg1->textMatrix(w.fg1->row(), 1), table);
     EXPECT_EQ(w.fg1->textMatrix(w.fg1->row(), 3), bill);
@@ -103,7 +103,7 @@ TEST_P(HostileData, ListedCorrectedAndAuditedExactly)
         ChangeRows(expected, t, Where(QStringLiteral("OrderPID"), order),
                    {{QStringLiteral("OrderPID"), newOrder}, {QStringLiteral("TblSeq"), QStringLiteral("77")}});
     AddAudit(expected, Audit(QStringLiteral("桌次修改"), QStringLiteral("桌次:") + order + QStringLiteral("->") + newOrder));
-    EXPECT_TRUE(StoreWindow::columnTexts(*w.fg1, 2).contains(newOrder));
+    EXPECT_TRUE(ColumnTexts(*w.fg1, 2).contains(newOrder));
 
     // Its table's next order number is set (the look-up for table + "-50" finds nothing).
     ASSERT_TRUE(StoreWindow::selectRow(*w.fg1, 2, newOrder));
@@ -148,8 +148,8 @@ TEST_P(HostileData, ListedCorrectedAndAuditedExactly)
     ASSERT_EQ(store.script().boxes.size(), 1u);   // the deletion's question, and no report
     EXPECT_EQ(store.script().boxes.front().text,
               QStringLiteral("刪除帳單號碼:") + newBill + QStringLiteral("\n點單 1 筆、明細 2 筆、發票 1 張"));
-    EXPECT_EQ(store.errorLog(), QString());
-    EXPECT_FALSE(StoreWindow::columnTexts(*w.fgList, 1).contains(newBill));
+    EXPECT_EQ(ErrorLog(), QString());
+    EXPECT_FALSE(ColumnTexts(*w.fgList, 1).contains(newBill));
 }
 
 // Every value on both stores, but NUL on PostgreSQL, whose text cannot hold it at all.

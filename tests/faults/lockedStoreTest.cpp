@@ -107,14 +107,8 @@ private:
     std::thread thread_;
 };
 
-struct Locked {
+struct Locked : CommandInput {
     std::string name;
-    void (fmBrevix::*command)();
-    QString routine;
-    bool orders;
-    QString row;
-    QString typed;
-    bool asksYes;
     QString action;     // audit action of the correction
     QString check;      // a count over the store that shows the whole correction
     int expected;
@@ -131,31 +125,12 @@ const QString kOrderRows = QStringLiteral(
     "SELECT (SELECT COUNT(*) FROM ORDERH WHERE OrderPID = '%1' AND TblSeq = %2) "
     "+ (SELECT COUNT(*) FROM ORDERI WHERE OrderPID = '%1' AND TblSeq = %2)");
 
-Locked BillCommand(const char* name, void (fmBrevix::*command)(), const char* routine, const char* row,
-                   const char* typed, const char* action, const QString& check, int expected)
-{
-    return {name, command, QLatin1String(routine), false, QLatin1String(row), QLatin1String(typed),
-            command == &fmBrevix::cmdDelete_Click, QString::fromUtf8(action), check, expected};
-}
-
-Locked OrderCommand(const char* name, void (fmBrevix::*command)(), const char* routine, const char* typed,
-                    const char* action, const QString& check, int expected)
-{
-    return {name, command, QLatin1String(routine), true, QStringLiteral("T-7"), QLatin1String(typed), false,
-            QString::fromUtf8(action), check, expected};
-}
-
 const std::vector<Locked> kLocked = {
-    BillCommand("DeleteBill", &fmBrevix::cmdDelete_Click, "fmBrevix_cmdDelete_Click", "A240102960", "", "帳單刪除",
-                kBillRows.arg(QStringLiteral("A240102960")), 0),
-    BillCommand("ChangeBill", &fmBrevix::cmdUpdate_Click, "fmBrevix_cmdUpdate_Click", "A240102960", "961", "帳單修改",
-                kBillRows.arg(QStringLiteral("A240102961")), 5),
-    BillCommand("ResetNextBill", &fmBrevix::cmdReset_Click, "fmBrevix_cmdReset_Click", "A240102001", "7", "CK號修改",
-                kNumber.arg(QStringLiteral("CK")), 7),
-    OrderCommand("ChangeOrder", &fmBrevix::cmdUpdateSeqNo_Click, "fmBrevix_cmdUpdateSeqNo_Click", "11", "桌次修改",
-                 kOrderRows.arg(QStringLiteral("T-11")).arg(11), 3),
-    OrderCommand("ResetNextOrder", &fmBrevix::cmdResetNextSeqNo_Click, "fmBrevix_cmdResetNextSeqNo_Click", "20",
-                 "CK號修改", kNumber.arg(QStringLiteral("0312")), 20),
+    {kDeleteBill, "DeleteBill", QStringLiteral("帳單刪除"), kBillRows.arg(QStringLiteral("A240102960")), 0},
+    {kChangeBill, "ChangeBill", QStringLiteral("帳單修改"), kBillRows.arg(QStringLiteral("A240102961")), 5},
+    {kResetNextBill, "ResetNextBill", QStringLiteral("CK號修改"), kNumber.arg(QStringLiteral("CK")), 7},
+    {kChangeOrder, "ChangeOrder", QStringLiteral("桌次修改"), kOrderRows.arg(QStringLiteral("T-11")).arg(11), 3},
+    {kResetNextOrder, "ResetNextOrder", QStringLiteral("CK號修改"), kNumber.arg(QStringLiteral("0312")), 20},
 };
 
 class LockedStore : public ::testing::TestWithParam<Locked> {
@@ -165,16 +140,15 @@ protected:
         ASSERT_TRUE(store.open(Backend::SQLite));
         const Locked& c = GetParam();
         if (c.orders) store.showOrders();
-        grid = c.orders ? store.window().fg1 : store.window().fgList;
-        ASSERT_TRUE(StoreWindow::selectRow(*grid, c.orders ? 2 : 1, c.row));
+        grid = &c.list(store.window());
+        ASSERT_TRUE(StoreWindow::selectRow(*grid, c.keyColumn(), c.row));
         store.forgetPrompts();
     }
     // Runs the command; the time it took.
     qint64 run()
     {
         const Locked& c = GetParam();
-        if (c.asksYes) store.script().answerBox(MsgResult::Yes);
-        if (!c.typed.isEmpty()) store.script().answerInput(c.typed);
+        c.answer(store.script());
         QElapsedTimer timer;
         timer.start();
         (store.window().*c.command)();
@@ -207,12 +181,12 @@ TEST_P(LockedStore, WaitsForTheTillAndCompletesWhenItCommitsInTime)
     EXPECT_EQ(order.back(), "correction done");
     const QStringList boxes = BoxNames(store.script().boxes);
     EXPECT_EQ(boxes.size(), c.asksYes ? 1 : 0) << boxes.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(store.errorLog(), QString());
-    EXPECT_EQ(store.count(Statement(c.check)), c.expected);
+    EXPECT_EQ(ErrorLog(), QString());
+    EXPECT_EQ(Count(Statement(c.check)), c.expected);
     ASSERT_EQ(store.audit().size(), 1u);
     EXPECT_EQ(store.audit().front().actionId, c.action);
     // The till's rows are all there.
-    EXPECT_EQ(store.count(Statement(kBillRows.arg(kTillBill))), 3);
+    EXPECT_EQ(Count(Statement(kBillRows.arg(kTillBill))), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, LockedStore, ::testing::ValuesIn(kLocked),
@@ -242,7 +216,7 @@ TEST_P(LockedTooLong, ReportsOnceAndChangesNothing)
     ASSERT_FALSE(boxes.isEmpty());
     EXPECT_EQ(boxes.mid(c.asksYes ? 1 : 0), QStringList{c.routine});
     EXPECT_TRUE(store.script().boxes.back().text.contains(QStringLiteral("locked"))) << store.script().boxes.back().text.toStdString();
-    EXPECT_EQ(ErrorRecords(store.errorLog()), 1);
+    EXPECT_EQ(ErrorRecords(ErrorLog()), 1);
     EXPECT_TRUE(store.recorder().messages.isEmpty()) << store.recorder().messages.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(SameStore(before, store.dump()));
     EXPECT_FALSE(store.window().CommandRunning());

@@ -41,18 +41,18 @@ const CorrectionCase& Deletion()
 
 // The till's item is in the store, and the journal's entry of the deletion saved the two items it
 // deleted; the undo then finds the bill's number held by the till's item.
-void ExpectNothingLostOrUnsaved(StoreWindow& store)
+void ExpectNothingLostOrUnsaved()
 {
-    EXPECT_EQ(store.count(Statement(QStringLiteral("SELECT COUNT(*) FROM ORDERI WHERE RefCheckNo = 'A240102960' AND ItemSeq = 9"))), 1)
+    EXPECT_EQ(Count(Statement(QStringLiteral("SELECT COUNT(*) FROM ORDERI WHERE RefCheckNo = 'A240102960' AND ItemSeq = 9"))), 1)
         << "the till's item was deleted";
-    EXPECT_EQ(store.count(Statement(QStringLiteral("SELECT COUNT(*) FROM ORDERI WHERE RefCheckNo = 'A240102960'"))), 1);
+    EXPECT_EQ(Count(Statement(QStringLiteral("SELECT COUNT(*) FROM ORDERI WHERE RefCheckNo = 'A240102960'"))), 1);
     CorrectionJournal journal;
     const std::vector<JournalEntry> entries = journal.entries(MaskPasswords(gCNT->connectionString()), kDay);
     ASSERT_EQ(entries.size(), 1u);
     int items = 0;
     for (const SavedRow& row : entries.front().rows) items += row.table.compare(QLatin1String("ORDERI"), Qt::CaseInsensitive) == 0;
     EXPECT_EQ(items, 2);
-    EXPECT_EQ(store.errorLog(), QString());
+    EXPECT_EQ(ErrorLog(), QString());
 }
 
 // The till's connection on SQLite: another handle on the store file that does not wait for a lock.
@@ -87,16 +87,16 @@ TEST(RacingTill, SQLite_AnItemWrittenDuringADeletionWaitsForItsCommit)
     ASSERT_EQ(sqlite3_create_function(SqliteHandle(*gCNT), "till_writes", 0, SQLITE_UTF8, &till, &SqliteTill::write, nullptr,
                                       nullptr),
               SQLITE_OK);
-    store.exec(QStringLiteral("CREATE TRIGGER racing_till BEFORE DELETE ON ORDERH BEGIN SELECT till_writes(); END"));
+    Exec(QStringLiteral("CREATE TRIGGER racing_till BEFORE DELETE ON ORDERH BEGIN SELECT till_writes(); END"));
 
     store.run(Deletion());
 
     EXPECT_EQ(till.busy, 1) << "the till wrote while the deletion was between its statements";
     EXPECT_EQ(till.written, 0);
-    store.exec(QStringLiteral("DROP TRIGGER racing_till"));
+    Exec(QStringLiteral("DROP TRIGGER racing_till"));
     till.tryWrite();   // the till tries again once the deletion committed
     EXPECT_EQ(till.written, 1);
-    ExpectNothingLostOrUnsaved(store);
+    ExpectNothingLostOrUnsaved();
 }
 
 // Polls query on db until it finds a row, or stop turns true, for at most a minute (a limit that
@@ -116,9 +116,9 @@ TEST(RacingTill, PostgreSQL_AnItemWrittenDuringADeletionWaitsForItsCommit)
     BREVIX_REQUIRE_PG();
     StoreWindow store;
     ASSERT_TRUE(store.open(Backend::PostgreSQL));
-    store.exec(QStringLiteral("CREATE FUNCTION hold_deletion() RETURNS trigger LANGUAGE plpgsql AS "
-                              "'BEGIN PERFORM pg_advisory_lock(4242); PERFORM pg_advisory_unlock(4242); RETURN NULL; END'"));
-    store.exec(QStringLiteral("CREATE TRIGGER hold_deletion BEFORE DELETE ON ORDERH FOR EACH STATEMENT EXECUTE FUNCTION hold_deletion()"));
+    Exec(QStringLiteral("CREATE FUNCTION hold_deletion() RETURNS trigger LANGUAGE plpgsql AS "
+                        "'BEGIN PERFORM pg_advisory_lock(4242); PERFORM pg_advisory_unlock(4242); RETURN NULL; END'"));
+    Exec(QStringLiteral("CREATE TRIGGER hold_deletion BEFORE DELETE ON ORDERH FOR EACH STATEMENT EXECUTE FUNCTION hold_deletion()"));
     const QString odbc = store.odbcString();
 
     // The racer holds the advisory lock, and once the deletion waits for it, lets the till write;
@@ -167,8 +167,8 @@ TEST(RacingTill, PostgreSQL_AnItemWrittenDuringADeletionWaitsForItsCommit)
     EXPECT_TRUE(deletionHeld) << "the deletion reached its statements";
     EXPECT_TRUE(tillWaited) << "the till wrote while the deletion was between its statements, without waiting";
     EXPECT_EQ(tillError, QString());
-    store.exec(QStringLiteral("DROP TRIGGER hold_deletion ON ORDERH"));
-    ExpectNothingLostOrUnsaved(store);
+    Exec(QStringLiteral("DROP TRIGGER hold_deletion ON ORDERH"));
+    ExpectNothingLostOrUnsaved();
 }
 
 }  // namespace

@@ -160,7 +160,7 @@ TEST_P(StartUpFaults, ClearErrorsAndTheWindowComesUp)
     // The exit still ends the program, whether or not the layout file can be written.
     prompts.answerBox(MsgResult::Yes);
     window->cmdExit_Click();
-    EXPECT_EQ(prompts.endedWith, 0);
+    EXPECT_EQ(ending.endedWith, 0);
     EXPECT_EQ(QFileInfo(GridLayoutFile()).isFile(), fault.name != "LogsAndLayoutUnwritable");
 }
 

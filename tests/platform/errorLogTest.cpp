@@ -4,6 +4,7 @@
 #include "platform/programInfo.h"
 #include "support/programFolder.h"
 #include "support/savedGlobals.h"
+#include "support/scriptedClock.h"
 #include "support/scriptedPrompts.h"
 
 #include <QDir>
@@ -23,7 +24,7 @@ protected:
     void SetUp() override
     {
         SetCodePageForTests(QStringLiteral("UTF-8"));
-        prompts.setNow(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9)));
+        clock.setNow(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9)));
         gErrFile = folder.file(QStringLiteral("brevix.ERR"));
         gLogFile = folder.file(QStringLiteral("brevix.LOG"));
     }
@@ -31,6 +32,7 @@ protected:
     test::SavedGlobals saved;
     TempProgramFolder folder;
     ScriptedPrompts prompts;
+    test::ScriptedClock clock;
 };
 
 TEST_F(ErrorLog, MessageLines)
@@ -80,7 +82,7 @@ TEST_F(ErrorLog, RecordsAreAppendedAfterTheLastByte)
     // A file edited by hand that ends without a line break: the time stamp follows its last text.
     folder.writeFile(QStringLiteral("brevix.ERR"), "hand edit");
     LogRunError(QStringLiteral("A"), RunError(-1, QString()));
-    prompts.setNow(QDateTime(QDate(2031, 12, 31), QTime(23, 59, 58)));
+    clock.setNow(QDateTime(QDate(2031, 12, 31), QTime(23, 59, 58)));
     LogRunError(QStringLiteral("B"), RunError(7, QStringLiteral("記憶體不足")));
     EXPECT_EQ(folder.readFile(QStringLiteral("brevix.ERR")),
               U8("hand edit**記錄時間 - 24/03/05, 07:08:09 \r\n處理程序: (A)\r\n執行錯誤, 代碼: -1\r\n訊息: \r\n     \r\n\r\n"
@@ -122,7 +124,7 @@ TEST_F(ErrorLog, UnwritableErrorLogStillShowsTheBox)
 TEST_F(ErrorLog, WriteLogLines)
 {
     WriteLog(QStringLiteral("讀取參數 StoreID"));
-    prompts.setNow(QDateTime(QDate(2024, 3, 5), QTime(17, 0, 1)));
+    clock.setNow(QDateTime(QDate(2024, 3, 5), QTime(17, 0, 1)));
     WriteLog(QStringLiteral("two\r\nlines"));
     WriteLog(QString());
     EXPECT_EQ(folder.readFile(QStringLiteral("brevix.LOG")),

@@ -5,6 +5,7 @@
 #include "platform/errorLog.h"
 #include "platform/profile.h"
 #include "support/programFolder.h"
+#include "support/programReadings.h"
 #include "support/savedGlobals.h"
 #include "support/scriptedPrompts.h"
 
@@ -32,10 +33,9 @@ protected:
         gDBName.clear();
         gSqlDateDelim = QStringLiteral("'");
     }
-    QString errorLog() const { return QString::fromUtf8(folder.readFile(QStringLiteral("brevix.ERR"))); }
     int logEntries(const QString& routine) const
     {
-        return int(errorLog().count(QStringLiteral("處理程序: (") + routine + QLatin1Char(')')));
+        return int(test::ErrorLog().count(QStringLiteral("處理程序: (") + routine + QLatin1Char(')')));
     }
 
     test::SavedGlobals saved;
@@ -67,8 +67,8 @@ TEST_F(ConnectionStartTest, SqlServerWithoutPasswordAsksOnceAndAppendsTheTypedTe
 
     // The failed open is logged, without the password, and shows nothing.
     EXPECT_EQ(logEntries(QStringLiteral("ConnectADO")), 1);
-    EXPECT_TRUE(errorLog().contains(QStringLiteral("Brevix Missing Driver")));
-    EXPECT_FALSE(errorLog().contains(QStringLiteral("T0p-s3cret")));
+    EXPECT_TRUE(test::ErrorLog().contains(QStringLiteral("Brevix Missing Driver")));
+    EXPECT_FALSE(test::ErrorLog().contains(QStringLiteral("T0p-s3cret")));
     EXPECT_TRUE(prompts.boxes.empty());
 }
 
@@ -82,7 +82,7 @@ TEST_F(ConnectionStartTest, PasswordQuestionStartsFromTheSettingAndCancelAppends
     ASSERT_EQ(prompts.inputs.size(), 1u);
     EXPECT_EQ(prompts.inputs[0].defaultText, QStringLiteral("store1"));
     EXPECT_EQ(gConnStr, kSqlServer + QStringLiteral(";Password=;"));
-    EXPECT_FALSE(errorLog().contains(QStringLiteral("store1")));
+    EXPECT_FALSE(test::ErrorLog().contains(QStringLiteral("store1")));
 }
 
 TEST_F(ConnectionStartTest, APasswordThatWouldEndTheValueIsQuoted)
@@ -92,7 +92,7 @@ TEST_F(ConnectionStartTest, APasswordThatWouldEndTheValueIsQuoted)
     basADODB_InitINIgCNT();
     EXPECT_EQ(gConnStr, kSqlServer + QStringLiteral(";Password=\"a;b\"\"c\";"));
     EXPECT_EQ(ConnectionString(gConnStr).value(QStringLiteral("Password")), QStringLiteral("a;b\"c"));
-    EXPECT_FALSE(errorLog().contains(QStringLiteral("a;b")));
+    EXPECT_FALSE(test::ErrorLog().contains(QStringLiteral("a;b")));
 }
 
 // Strings of a provider that asks, which still bring no question, and strings that name such a
@@ -143,7 +143,7 @@ TEST_F(ConnectionStartTest, SQLiteStoreOpensAndSetsItsDialect)
     EXPECT_EQ(gCNT->commandTimeout(), 0);
     EXPECT_EQ(gSqlNow, QStringLiteral("datetime('now','localtime')"));
     EXPECT_EQ(gDBName, QStringLiteral("store.db"));
-    EXPECT_TRUE(errorLog().isEmpty());
+    EXPECT_TRUE(test::ErrorLog().isEmpty());
 }
 
 // Every row of the provider table, under each name it is registered by, with and without a version
@@ -233,8 +233,8 @@ TEST_F(ConnectionStartTest, AnUnknownProviderIsNamedInTheLog)
     folder.writeIni({{QStringLiteral("GCNT"), QStringLiteral("Provider=Brevix.Other;Data Source=x")}});
     EXPECT_FALSE(basADODB_InitINIgCNT());
     EXPECT_EQ(logEntries(QStringLiteral("ConnectADO")), 1);
-    EXPECT_TRUE(errorLog().contains(QStringLiteral("\"Brevix.Other\""))) << errorLog().toStdString();
-    EXPECT_TRUE(errorLog().contains(QStringLiteral("3706"))) << errorLog().toStdString();
+    EXPECT_TRUE(test::ErrorLog().contains(QStringLiteral("\"Brevix.Other\""))) << test::ErrorLog().toStdString();
+    EXPECT_TRUE(test::ErrorLog().contains(QStringLiteral("3706"))) << test::ErrorLog().toStdString();
     EXPECT_TRUE(prompts.boxes.empty());
 }
 

@@ -16,7 +16,9 @@
 #include "sampleStore.h"
 #include "startup/settings.h"
 #include "support/savedGlobals.h"
+#include "support/scriptedClock.h"
 #include "support/programFolder.h"
+#include "support/programReadings.h"
 #include "support/scriptedPrompts.h"
 #include "support/testStore.h"
 
@@ -52,7 +54,7 @@ protected:
     {
         store = std::make_unique<test::TestStore>(GetParam(), folder);
         ASSERT_TRUE(store->isReady());
-        prompts.setNow(QDateTime(kToday, QTime(9, 30)));
+        clock.setNow(QDateTime(kToday, QTime(9, 30)));
         SetUserSettingsFolderForTests(folder.file(QStringLiteral("settings")));
         gIniFile = folder.iniPath();
         gLogFile = folder.file(QStringLiteral("brevix.LOG"));
@@ -93,12 +95,12 @@ protected:
         return r;
     }
 
-    QString errorLog() const { return FromCodePage(folder.readFile(QStringLiteral("brevix.ERR"))); }
     QString activityLog() const { return FromCodePage(folder.readFile(QStringLiteral("brevix.LOG"))); }
 
     test::SavedGlobals saved;
     test::TempProgramFolder folder;
     test::ScriptedPrompts prompts;
+    test::ScriptedClock clock;
     std::unique_ptr<test::TestStore> store;
 };
 
@@ -122,7 +124,7 @@ TEST_P(StoreParametersTest, MissingBusinessDateIsInsertedAsTodayWithOneBox)
     EXPECT_TRUE(opDate.updDate.isNull());
     // The step goes on to its end.
     EXPECT_EQ(gStoreParams.UseItemReturn, QStringLiteral("N"));
-    EXPECT_TRUE(errorLog().isEmpty()) << errorLog().toStdString();
+    EXPECT_TRUE(test::ErrorLog().isEmpty()) << test::ErrorLog().toStdString();
 }
 
 TEST_P(StoreParametersTest, InvalidBusinessDateIsUpdatedToToday)
@@ -180,7 +182,7 @@ TEST_P(StoreParametersTest, DeadConnectionEndsAtTheFirstReadWithOneBox)
     EXPECT_TRUE(gStoreParams.CasherNeedCard.isEmpty());
     EXPECT_TRUE(gStoreParams.POSID.isEmpty());
     EXPECT_TRUE(GetSetting(kQormApp, QStringLiteral("SYS"), QStringLiteral("POSID")).isEmpty()) << "later steps don't run";
-    const QString log = errorLog();
+    const QString log = test::ErrorLog();
     EXPECT_EQ(log.count(QStringLiteral("(getParamValue)")), 1) << log.toStdString();
     EXPECT_EQ(log.count(QStringLiteral("(fdQorm_InitQorm)")), 1) << log.toStdString();
     EXPECT_LT(log.indexOf(QStringLiteral("(getParamValue)")), log.indexOf(QStringLiteral("(fdQorm_InitQorm)")));
@@ -291,7 +293,7 @@ TEST_P(StoreParametersTest, ParameterRowsAreReadAndWritten)
     r = row(QStringLiteral("NewOne"));
     EXPECT_EQ(r.value.toString(), QStringLiteral("it's v2"));
     EXPECT_FALSE(r.updDate.isNull());
-    EXPECT_TRUE(errorLog().isEmpty()) << errorLog().toStdString();
+    EXPECT_TRUE(test::ErrorLog().isEmpty()) << test::ErrorLog().toStdString();
 }
 
 TEST_P(StoreParametersTest, FailedWriteIsReportedAndTheRepairBoxStillShows)
@@ -313,7 +315,7 @@ TEST_P(StoreParametersTest, FailedWriteIsReportedAndTheRepairBoxStillShows)
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreParametersTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
-                         [](const auto& info) { return test::BackendName(info.param); });
+                         test::BackendParamName);
 
 }  // namespace
 }  // namespace brevix

@@ -5,12 +5,14 @@
 #include "messages/msgCatalogue.h"
 #include "messages/users.h"
 #include "platform/businessDates.h"
+#include "platform/clock.h"
 #include "platform/codePage.h"
 #include "platform/commandRunner.h"
 #include "platform/errorLog.h"
 #include "platform/names.h"
 #include "platform/profile.h"
 #include "platform/programFolders.h"
+#include "platform/processEnd.h"
 #include "platform/programInfo.h"
 #include "platform/prompts.h"
 #include "platform/serialPort.h"
@@ -34,6 +36,8 @@ SavedGlobals::SavedGlobals()
     keep(gCalendar);
     keep(gDateSep);
     keepSeam(setPrompts);
+    keepSeam(setClock);
+    keepSeam(setProcessEnd);
     keepSeam(SetCodePageForTests);
     keepSeam(SetLogonUserNameForTests);
     keepSeam(SetWorkstationNameForTests);

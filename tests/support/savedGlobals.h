@@ -1,10 +1,10 @@
 #pragma once
 // The keeper of the program's globals in tests. It saves every global the program keeps (the
 // settings, the connection and its dialect, the catalogue, the store parameters, the main window,
-// the prompts, the test stand-ins of the platform, the current folder) when it is made, and puts
-// each back when it goes, in the reverse order. An object a global owns (gCNT, the catalogue's
-// connection and look-up) is taken aside: the test starts without one, and the one the test made
-// is closed when the keeper puts the saved one back.
+// the prompts, the clock, the end of the process, the test stand-ins of the platform, the current
+// folder) when it is made, and puts each back when it goes, in the reverse order. An object a
+// global owns (gCNT, the catalogue's connection and look-up) is taken aside: the test starts
+// without one, and the one the test made is closed when the keeper puts the saved one back.
 //
 // The test main wraps every test in a keeper (so a global a test sets never reaches the next
 // one, whatever the order); a fixture that owns things a global refers to (a window over gCNT,

@@ -1,12 +1,11 @@
 #pragma once
-// Prompts answered from a script. Every box, input box, dialog, beep and pause is recorded; a box
-// or input nobody scripted fails the test (unless allowUnscripted is set) and gets the default.
+// Prompts answered from a script. Every box, input box, dialog and beep is recorded; a box or
+// input nobody scripted fails the test (unless allowUnscripted is set) and gets the default. The
+// clock and the end of the process have stand-ins of their own (support/scriptedClock.h).
 #include "platform/prompts.h"
 
-#include <QDateTime>
 #include <QStringList>
 #include <deque>
-#include <optional>
 #include <vector>
 
 namespace brevix::test {
@@ -33,15 +32,12 @@ public:
     ScriptedPrompts& answerBox(MsgResult result);
     ScriptedPrompts& answerInput(const QString& text);   // the empty text stands for Cancel
     ScriptedPrompts& answerFile(const QString& path);
-    void setNow(const QDateTime& now) { now_ = now; }
     bool allowUnscripted = false;
 
     std::vector<BoxRecord> boxes;
     std::vector<InputRecord> inputs;
     QStringList fileDialogs;    // folder + "|" + filter of each dialog shown
     int beeps = 0;
-    std::vector<int> sleeps;
-    std::optional<int> endedWith;
 
     // Texts of the boxes shown, in order.
     QStringList boxTexts() const;
@@ -51,16 +47,12 @@ public:
     QString inputBox(const QString& prompt, const QString& title, const QString& defaultText, bool masked) override;
     void beep() override { ++beeps; }
     QString openFileDialog(const QString& folder, const QString& filter) override;
-    QDateTime now() override { return now_.isValid() ? now_ : QDateTime::currentDateTime(); }
-    void sleep(int ms) override { sleeps.push_back(ms); }
-    void endProcess(int exitCode) override { endedWith = exitCode; }
 
 private:
     Prompts* previous_ = nullptr;
     std::deque<MsgResult> boxAnswers_;
     std::deque<QString> inputAnswers_;
     std::deque<QString> fileAnswers_;
-    QDateTime now_;
 };
 
 }  // namespace brevix::test

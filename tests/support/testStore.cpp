@@ -1,14 +1,14 @@
 #include "support/testStore.h"
 
 #include "support/pgDatabase.h"
+#include "support/programReadings.h"
 
 #include "db/connection.h"
+#include "db/statement.h"
 #include "platform/errorLog.h"
-#include "platform/codePage.h"
 #include "sampleStore.h"
 #include "startup/storeConnection.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -16,25 +16,59 @@ namespace brevix::test {
 
 std::string BackendName(Backend backend) { return backend == Backend::SQLite ? "SQLite" : "PostgreSQL"; }
 
-void PrintTo(Backend backend, std::ostream* os) { *os << BackendName(backend); }
+std::string BackendParamName(const ::testing::TestParamInfo<Backend>& info) { return BackendName(info.param); }
 
-namespace {
-QString ErrorLogText()
-{
-    QFile log(gErrFile);
-    if (gErrFile.isEmpty() || !log.open(QIODevice::ReadOnly)) return QStringLiteral("(no error log)");
-    return FromCodePage(log.readAll());
-}
-}  // namespace
+void PrintTo(Backend backend, std::ostream* os) { *os << BackendName(backend); }
 
 bool OpenStore(const QString& connectionString)
 {
     if (!ConnectADO(connectionString, gCNT)) {
-        ADD_FAILURE() << "cannot open the store: " << ErrorLogText().toStdString();
+        const QString log = ErrorLog();
+        ADD_FAILURE() << "cannot open the store: " << (log.isEmpty() ? "(no error log)" : log.toStdString());
         return false;
     }
     basADODB_SetDBType();
     return !::testing::Test::HasFatalFailure();
+}
+
+void Exec(const Statement& statement)
+{
+    if (!gCNT) {
+        ADD_FAILURE() << "no connection for " << statement.literal().toStdString();
+        return;
+    }
+    try {
+        gCNT->execute(statement);
+    } catch (const RunError& e) {
+        ADD_FAILURE() << statement.literal().toStdString() << ": " << e.description().toStdString();
+    }
+}
+
+void Exec(const QString& sql) { Exec(Statement(sql)); }
+
+QStringList Column(const Statement& query)
+{
+    QStringList values;
+    if (!gCNT) {
+        ADD_FAILURE() << "no connection for " << query.literal().toStdString();
+        return values;
+    }
+    try {
+        Recordset rs = gCNT->execute(query);
+        for (; !rs.eof(); rs.moveNext()) values << rs.text(0);
+        rs.close();
+    } catch (const RunError& e) {
+        ADD_FAILURE() << query.literal().toStdString() << ": " << e.description().toStdString();
+    }
+    return values;
+}
+
+QStringList Column(const QString& sql) { return Column(Statement(sql)); }
+
+int Count(const Statement& query)
+{
+    const QStringList values = Column(query);
+    return values.isEmpty() ? -1 : values.first().toInt();
 }
 
 TestStore::TestStore(Backend backend, const TempProgramFolder& folder, const QString& file) : backend_(backend)

@@ -10,11 +10,16 @@
 #include "support/programFolder.h"
 
 #include <QString>
+#include <QStringList>
 #include <gtest/gtest.h>
 #include <iosfwd>
 #include <memory>
 #include <string>
 #include <tuple>
+
+namespace brevix {
+class Statement;
+}
 
 namespace brevix::sample {
 struct StoreSpec;
@@ -26,6 +31,8 @@ class PgDatabase;
 
 enum class Backend { SQLite, PostgreSQL };
 std::string BackendName(Backend backend);
+// The name of a test run on a store: "SQLite" or "PostgreSQL".
+std::string BackendParamName(const ::testing::TestParamInfo<Backend>& info);
 // How GoogleTest shows a Backend parameter in a test's name and output.
 void PrintTo(Backend backend, std::ostream* os);
 // The name of a test run on a store with a case that has a name: "<store>_<case name>".
@@ -39,6 +46,15 @@ std::string BackendCaseName(const ::testing::TestParamInfo<std::tuple<Backend, C
 // provider, basADODB_SetDBType). False, with a test failure that carries the error log, when the
 // store does not open.
 bool OpenStore(const QString& connectionString);
+
+// Statements on gCNT for a test's own set-up and checks; a statement that fails fails the test.
+void Exec(const Statement& statement);
+void Exec(const QString& sql);
+// The first column of every row of a query, as text.
+QStringList Column(const Statement& query);
+QStringList Column(const QString& sql);
+// The first column of the first row as a number; -1 when the query gives no row.
+int Count(const Statement& query);
 
 class TestStore {
 public:

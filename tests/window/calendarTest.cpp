@@ -17,7 +17,7 @@ class CalendarOnWindow : public MainWindowTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(openStore(StoreKind::SQLite, 12));
+        ASSERT_TRUE(openStore(Backend::SQLite, 12));
         showWindow();
         ASSERT_EQ(window->fgList->rows(), 13);
     }
@@ -43,7 +43,7 @@ protected:
     // Bills of a day in the store (by its bill numbers).
     QStringList billsOf(const QDate& day)
     {
-        return column(QStringLiteral("SELECT CheckNo FROM OCHECK WHERE CheckNo LIKE 'A%1%' ORDER BY CheckNo")
+        return Column(QStringLiteral("SELECT CheckNo FROM OCHECK WHERE CheckNo LIKE 'A%1%' ORDER BY CheckNo")
                           .arg(day.toString(QStringLiteral("yyMMdd"))));
     }
 };
@@ -59,16 +59,16 @@ TEST_F(CalendarOnWindow, APickedDayBecomesTheOperationDateAndReloadsTheBills)
     EXPECT_EQ(window->OpDate(), kDayAfter);
     const QStringList dayAfter = billsOf(kDayAfter);
     ASSERT_EQ(dayAfter.size(), 2);
-    EXPECT_EQ(columnTexts(*window->fgList, 1), dayAfter);
+    EXPECT_EQ(ColumnTexts(*window->fgList, 1), dayAfter);
 
     // The same day again still reloads the list: a bill deleted meanwhile is gone from it.
-    exec(QStringLiteral("DELETE FROM OCHECK WHERE CheckNo = '%1'").arg(dayAfter[0]));
+    Exec(QStringLiteral("DELETE FROM OCHECK WHERE CheckNo = '%1'").arg(dayAfter[0]));
     doubleClickOpDate([&](frmFgDate& form) {
         EXPECT_EQ(currentDayText(*form.fgCal), QStringLiteral(" 3"));
         pickDay(form, kDayAfter.day());
     });
     EXPECT_EQ(window->txtOPDate->text(), QStringLiteral("2024/01/03"));
-    EXPECT_EQ(columnTexts(*window->fgList, 1), QStringList{dayAfter[1]});
+    EXPECT_EQ(ColumnTexts(*window->fgList, 1), QStringList{dayAfter[1]});
     EXPECT_TRUE(prompts.boxes.empty());
 }
 
@@ -77,9 +77,9 @@ TEST_F(CalendarOnWindow, LeavingTheCalendarChangesNothing)
     enum class Way { Escape, Leave, CloseBox };
     const std::pair<Way, const char*> ways[] = {
         {Way::Escape, "Esc"}, {Way::Leave, "leave button"}, {Way::CloseBox, "close box"}};
-    const QStringList bills = columnTexts(*window->fgList, 1);
+    const QStringList bills = ColumnTexts(*window->fgList, 1);
     // A bill deleted behind the window's back shows whether the list was loaded again.
-    exec(QStringLiteral("DELETE FROM OCHECK WHERE CheckNo = '%1'").arg(bills[0]));
+    Exec(QStringLiteral("DELETE FROM OCHECK WHERE CheckNo = '%1'").arg(bills[0]));
     for (const auto& [way, name] : ways) {
         SCOPED_TRACE(name);
         doubleClickOpDate([way = way](frmFgDate& form) {
@@ -92,7 +92,7 @@ TEST_F(CalendarOnWindow, LeavingTheCalendarChangesNothing)
         });
         EXPECT_EQ(window->txtOPDate->text(), QStringLiteral("2024/01/02"));
         EXPECT_EQ(window->OpDate(), kBillDay);
-        EXPECT_EQ(columnTexts(*window->fgList, 1), bills);
+        EXPECT_EQ(ColumnTexts(*window->fgList, 1), bills);
     }
     EXPECT_TRUE(prompts.boxes.empty());
 }
@@ -116,7 +116,7 @@ TEST_F(CalendarOnWindow, TheCalendarOpensAtTheDateTheBoxShows)
         {"two-digit year, digits only", "YYMMDD", QDate(2023, 12, 9), "231209", QDate(2023, 12, 9)},
         {"no date", "YYYY/MM/DD", QDate(), "", today},
     };
-    prompts.setNow(QDateTime(today, QTime(8, 0)));
+    clock.setNow(QDateTime(today, QTime(8, 0)));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         gCalendar = QString::fromLatin1(c.calendar);
@@ -152,7 +152,7 @@ TEST_F(CalendarOnWindow, ARocStoreReadsBackTheDatesItShows)
         });
     }
     EXPECT_EQ(window->txtOPDate->text(), QStringLiteral("113/01/03"));
-    EXPECT_EQ(columnTexts(*window->fgList, 1), billsOf(kDayAfter));
+    EXPECT_EQ(ColumnTexts(*window->fgList, 1), billsOf(kDayAfter));
     EXPECT_TRUE(prompts.boxes.empty());
 }
 

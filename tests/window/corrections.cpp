@@ -100,9 +100,9 @@ TEST_P(BillDeletion, DeletesTheBillWithItsOrdersAndItemsAndDetachesItsInvoices)
 {
     const QString bill = test().bill;
     ASSERT_TRUE(StoreWindow::selectRow(*w().fgList, 1, bill));
-    const int orders = store.count(CountWhere(QStringLiteral("ORDERH"), QStringLiteral("CheckNo"), bill));
-    const int items = store.count(CountWhere(QStringLiteral("ORDERI"), QStringLiteral("RefCheckNo"), bill));
-    const int invoices = store.count(CountWhere(QStringLiteral("INVOICE"), QStringLiteral("CheckNo"), bill));
+    const int orders = Count(CountWhere(QStringLiteral("ORDERH"), QStringLiteral("CheckNo"), bill));
+    const int items = Count(CountWhere(QStringLiteral("ORDERI"), QStringLiteral("RefCheckNo"), bill));
+    const int invoices = Count(CountWhere(QStringLiteral("INVOICE"), QStringLiteral("CheckNo"), bill));
     if (test().rows) {
         EXPECT_EQ((std::array<int, 3>{orders, items, invoices}), *test().rows);
     }
@@ -132,9 +132,9 @@ TEST_P(BillDeletion, DeletesTheBillWithItsOrdersAndItemsAndDetachesItsInvoices)
     EXPECT_EQ(store.recorder().messages, messages);
     EXPECT_EQ(w().elaMsg->caption(), messages.last());
     EXPECT_TRUE(SameStore(expected, store.dump()));
-    EXPECT_FALSE(StoreWindow::columnTexts(*w().fgList, 1).contains(bill));
-    EXPECT_FALSE(StoreWindow::columnTexts(*w().fgList, 2).contains(kSentinel));
-    EXPECT_EQ(store.errorLog(), QString());
+    EXPECT_FALSE(ColumnTexts(*w().fgList, 1).contains(bill));
+    EXPECT_FALSE(ColumnTexts(*w().fgList, 2).contains(kSentinel));
+    EXPECT_EQ(ErrorLog(), QString());
     EXPECT_FALSE(w().CommandRunning());
 }
 
@@ -160,9 +160,9 @@ TEST_P(BillNumberChange, RenumbersTheBillEverywhere)
 {
     const QString oldNo = test().bill, newNo = test().newBill;
     ASSERT_TRUE(StoreWindow::selectRow(*w().fgList, 1, oldNo));
-    const int orders = store.count(CountWhere(QStringLiteral("ORDERH"), QStringLiteral("CheckNo"), oldNo));
-    const int items = store.count(CountWhere(QStringLiteral("ORDERI"), QStringLiteral("RefCheckNo"), oldNo));
-    const int invoices = store.count(CountWhere(QStringLiteral("INVOICE"), QStringLiteral("CheckNo"), oldNo));
+    const int orders = Count(CountWhere(QStringLiteral("ORDERH"), QStringLiteral("CheckNo"), oldNo));
+    const int items = Count(CountWhere(QStringLiteral("ORDERI"), QStringLiteral("RefCheckNo"), oldNo));
+    const int invoices = Count(CountWhere(QStringLiteral("INVOICE"), QStringLiteral("CheckNo"), oldNo));
     if (test().rows) {
         EXPECT_EQ((std::array<int, 3>{orders, items, invoices}), *test().rows);
     }
@@ -187,11 +187,11 @@ TEST_P(BillNumberChange, RenumbersTheBillEverywhere)
                                              QStringLiteral("1筆帳單修改..."),
                                          }));
     EXPECT_TRUE(SameStore(expected, store.dump()));
-    const QStringList listed = StoreWindow::columnTexts(*w().fgList, 1);
+    const QStringList listed = ColumnTexts(*w().fgList, 1);
     EXPECT_TRUE(listed.contains(newNo));
     EXPECT_FALSE(listed.contains(oldNo));
-    EXPECT_FALSE(StoreWindow::columnTexts(*w().fgList, 2).contains(kSentinel));
-    EXPECT_EQ(store.errorLog(), QString());
+    EXPECT_FALSE(ColumnTexts(*w().fgList, 2).contains(kSentinel));
+    EXPECT_EQ(ErrorLog(), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Corrections, BillNumberChange,
@@ -233,8 +233,8 @@ TEST_P(NextBillReset, StoresTheNumberAndAuditsWhatWasTyped)
     EXPECT_EQ(store.recorder().nextBillBox, QStringList{test().typed});
     EXPECT_EQ(w().txtNoNext->text(), test().stored);
     EXPECT_TRUE(SameStore(expected, store.dump()));
-    EXPECT_FALSE(StoreWindow::columnTexts(*w().fgList, 2).contains(kSentinel));
-    EXPECT_EQ(store.errorLog(), QString());
+    EXPECT_FALSE(ColumnTexts(*w().fgList, 2).contains(kSentinel));
+    EXPECT_EQ(ErrorLog(), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Corrections, NextBillReset,
@@ -259,7 +259,7 @@ TEST_P(OrderNumberChange, RenumbersTheOrderAndItsItemsOfTheDay)
 {
     store.showOrders();
     ASSERT_TRUE(StoreWindow::selectRow(*w().fg1, 2, test().pid));
-    EXPECT_EQ(store.count(CountOrderRows(QStringLiteral("ORDERI"), test().pid)), test().items);
+    EXPECT_EQ(Count(CountOrderRows(QStringLiteral("ORDERI"), test().pid)), test().items);
     const QString day = DayText(kDay);
     StoreDump expected = store.dump();
     for (const QString& table : {QStringLiteral("ORDERH"), QStringLiteral("ORDERI")})
@@ -276,11 +276,11 @@ TEST_P(OrderNumberChange, RenumbersTheOrderAndItsItemsOfTheDay)
     EXPECT_EQ(store.recorder().messages, (QStringList{QStringLiteral("1筆點單檔修改..."),
                                                        QString::number(test().items) + QStringLiteral("筆點單明細檔修改...")}));
     EXPECT_TRUE(SameStore(expected, store.dump()));
-    const QStringList listed = StoreWindow::columnTexts(*w().fg1, 2);
+    const QStringList listed = ColumnTexts(*w().fg1, 2);
     EXPECT_TRUE(listed.contains(test().newPid));
     EXPECT_FALSE(listed.contains(test().pid));
-    EXPECT_FALSE(StoreWindow::columnTexts(*w().fg1, 6).contains(kSentinel));
-    EXPECT_EQ(store.errorLog(), QString());
+    EXPECT_FALSE(ColumnTexts(*w().fg1, 6).contains(kSentinel));
+    EXPECT_EQ(ErrorLog(), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Corrections, OrderNumberChange,
@@ -323,8 +323,8 @@ TEST_P(NextOrderReset, StoresTheNumberOfTheTablesCodeAndLeavesTheBillBoxAlone)
     EXPECT_EQ(store.recorder().nextBillBox, QStringList{nextBill});
     EXPECT_EQ(w().txtNoNext->text(), nextBill);
     EXPECT_TRUE(SameStore(expected, store.dump()));
-    EXPECT_FALSE(StoreWindow::columnTexts(*w().fg1, 6).contains(kSentinel));
-    EXPECT_EQ(store.errorLog(), QString());
+    EXPECT_FALSE(ColumnTexts(*w().fg1, 6).contains(kSentinel));
+    EXPECT_EQ(ErrorLog(), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Corrections, NextOrderReset,
@@ -350,7 +350,7 @@ class ResetWithoutRow : public WithStore<MissingRowCase> {};
 
 TEST_P(ResetWithoutRow, StoresNothingAuditsNothingAndSaysSo)
 {
-    store.exec(Statement(QStringLiteral("DELETE FROM xxNo WHERE NoBy = '20240102' AND NoCode = ")).text(test().code));
+    Exec(Statement(QStringLiteral("DELETE FROM xxNo WHERE NoBy = '20240102' AND NoCode = ")).text(test().code));
     if (test().orders) {
         store.showOrders();
         ASSERT_TRUE(StoreWindow::selectRow(*w().fg1, 2, QStringLiteral("T-7")));
@@ -377,7 +377,7 @@ TEST_P(ResetWithoutRow, StoresNothingAuditsNothingAndSaysSo)
     EXPECT_TRUE(SameStore(before, store.dump()));
     EXPECT_EQ(grid.textMatrix(1, test().orders ? 6 : 2), kSentinel) << "the list was reloaded";
     EXPECT_EQ(w().txtNoNext->text(), nextBill);
-    EXPECT_EQ(store.errorLog(), QString());
+    EXPECT_EQ(ErrorLog(), QString());
     EXPECT_FALSE(w().CommandRunning());
 }
 
@@ -516,7 +516,7 @@ TEST_P(Refusals, ChangeNothing)
         EXPECT_TRUE(SameStore(before, store.dump()));
         EXPECT_FALSE(w().CommandRunning());
     }
-    EXPECT_EQ(store.errorLog(), QString());
+    EXPECT_EQ(ErrorLog(), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Corrections, Refusals, ::testing::Combine(kBackends, ::testing::ValuesIn(kRefusals)),

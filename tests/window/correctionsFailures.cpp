@@ -23,50 +23,29 @@ void PrintTo(const Case& c, std::ostream* os)
     *os << c.name;
 }
 
-struct Failure {
+struct Failure : CommandInput {
     std::string name;
-    void (fmBrevix::*command)();
-    QString routine;
-    bool orders;           // the command works on the order list
-    QString row;           // bill number, or order number
-    QString typed;         // input box answer (empty: the command asks none)
-    bool asksYes;          // the deletion's question
     QString table, event;  // where the failure is injected
 };
 
-Failure Delete(const char* name, const char* table, const char* event)
+Failure At(const char* name, const CommandInput& command, const char* table, const char* event = "UPDATE")
 {
-    return {name, &fmBrevix::cmdDelete_Click, QStringLiteral("fmBrevix_cmdDelete_Click"), false,
-            QStringLiteral("A240102960"), QString(), true, QLatin1String(table), QLatin1String(event)};
-}
-
-Failure Update(const char* name, const char* table)
-{
-    return {name, &fmBrevix::cmdUpdate_Click, QStringLiteral("fmBrevix_cmdUpdate_Click"), false,
-            QStringLiteral("A240102960"), QStringLiteral("961"), false, QLatin1String(table), QStringLiteral("UPDATE")};
-}
-
-Failure OrderChange(const char* name, const char* table)
-{
-    return {name, &fmBrevix::cmdUpdateSeqNo_Click, QStringLiteral("fmBrevix_cmdUpdateSeqNo_Click"), true,
-            QStringLiteral("T-7"), QStringLiteral("11"), false, QLatin1String(table), QStringLiteral("UPDATE")};
+    return {command, name, QLatin1String(table), QLatin1String(event)};
 }
 
 const std::vector<Failure> kFailures = {
-    Delete("DeleteAtOrders", "ORDERH", "DELETE"),
-    Delete("DeleteAtItems", "ORDERI", "DELETE"),
-    Delete("DeleteAtInvoices", "INVOICE", "UPDATE"),
-    Delete("DeleteAtBill", "OCHECK", "DELETE"),
-    Update("UpdateAtOrders", "ORDERH"),
-    Update("UpdateAtItems", "ORDERI"),
-    Update("UpdateAtInvoices", "INVOICE"),
-    Update("UpdateAtBill", "OCHECK"),
-    {"ResetAtNumber", &fmBrevix::cmdReset_Click, QStringLiteral("fmBrevix_cmdReset_Click"), false,
-     QStringLiteral("A240102001"), QStringLiteral("7"), false, QStringLiteral("xxNo"), QStringLiteral("UPDATE")},
-    OrderChange("OrderChangeAtOrders", "ORDERH"),
-    OrderChange("OrderChangeAtItems", "ORDERI"),
-    {"TableResetAtNumber", &fmBrevix::cmdResetNextSeqNo_Click, QStringLiteral("fmBrevix_cmdResetNextSeqNo_Click"), true,
-     QStringLiteral("T-7"), QStringLiteral("20"), false, QStringLiteral("xxNo"), QStringLiteral("UPDATE")},
+    At("DeleteAtOrders", kDeleteBill, "ORDERH", "DELETE"),
+    At("DeleteAtItems", kDeleteBill, "ORDERI", "DELETE"),
+    At("DeleteAtInvoices", kDeleteBill, "INVOICE"),
+    At("DeleteAtBill", kDeleteBill, "OCHECK", "DELETE"),
+    At("UpdateAtOrders", kChangeBill, "ORDERH"),
+    At("UpdateAtItems", kChangeBill, "ORDERI"),
+    At("UpdateAtInvoices", kChangeBill, "INVOICE"),
+    At("UpdateAtBill", kChangeBill, "OCHECK"),
+    At("ResetAtNumber", kResetNextBill, "xxNo"),
+    At("OrderChangeAtOrders", kChangeOrder, "ORDERH"),
+    At("OrderChangeAtItems", kChangeOrder, "ORDERI"),
+    At("TableResetAtNumber", kResetNextOrder, "xxNo"),
 };
 
 class FailureInjected : public ::testing::TestWithParam<std::tuple<Backend, Failure>> {
@@ -85,8 +64,8 @@ TEST_P(FailureInjected, LeavesEveryTableAsItWas)
 {
     const Failure& f = test();
     if (f.orders) store.showOrders();
-    FlexGrid& grid = f.orders ? *w().fg1 : *w().fgList;
-    ASSERT_TRUE(StoreWindow::selectRow(grid, f.orders ? 2 : 1, f.row));
+    FlexGrid& grid = f.list(w());
+    ASSERT_TRUE(StoreWindow::selectRow(grid, f.keyColumn(), f.row));
     const QString nextBill = w().txtNoNext->text();
     store.injectFailure(f.table, f.event);
     const StoreDump before = store.dump();
@@ -94,8 +73,7 @@ TEST_P(FailureInjected, LeavesEveryTableAsItWas)
     grid.setTextMatrix(1, sentinelCol, QStringLiteral("<not reloaded>"));
     w().elaMsg->setCaption(QStringLiteral("an earlier message"));
 
-    if (f.asksYes) store.script().answerBox(MsgResult::Yes);
-    if (!f.typed.isEmpty()) store.script().answerInput(f.typed);
+    f.answer(store.script());
     store.script().answerBox(MsgResult::OK);   // the report
     (w().*f.command)();
 
@@ -110,7 +88,7 @@ TEST_P(FailureInjected, LeavesEveryTableAsItWas)
     EXPECT_EQ(w().elaMsg->caption(), QStringLiteral("an earlier message")) << "the panel stays as it was";
     EXPECT_EQ(grid.textMatrix(1, sentinelCol), QStringLiteral("<not reloaded>"));
     EXPECT_EQ(w().txtNoNext->text(), nextBill);
-    EXPECT_TRUE(store.errorLog().contains(f.routine));
+    EXPECT_TRUE(ErrorLog().contains(f.routine));
     EXPECT_FALSE(w().CommandRunning());
 }
 
@@ -150,11 +128,11 @@ TEST_P(AuditFailure, CommitsTheCorrectionWithoutItsRowAndLogsOnce)
     EXPECT_TRUE(store.audit().empty());
     EXPECT_EQ(store.script().boxes.size(), c.asksYes ? 1u : 0u) << store.script().boxTexts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(store.recorder().messages, c.messages);
-    const QString log = store.errorLog();
-    EXPECT_EQ(store.errorRecords(), 1) << log.toStdString();
+    const QString log = ErrorLog();
+    EXPECT_EQ(ErrorRecords(ErrorLog()), 1) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("WriteAPLog"))) << log.toStdString();
     EXPECT_FALSE(log.contains(c.routine)) << log.toStdString();
-    EXPECT_FALSE(StoreWindow::columnTexts(grid, c.orders ? 6 : 2).contains(QStringLiteral("<not reloaded>")));
+    EXPECT_FALSE(ColumnTexts(grid, c.orders ? 6 : 2).contains(QStringLiteral("<not reloaded>")));
 }
 
 // A failure at the commit itself (a check the store defers to the commit, set off by the audit
@@ -182,8 +160,8 @@ TEST_P(CommitFailure, LeavesNeitherTheCorrectionNorItsRow)
     EXPECT_EQ(store.recorder().messages, QStringList{});
     EXPECT_EQ(store.window().elaMsg->caption(), shown) << "the panel stays as it was";
     EXPECT_EQ(grid.textMatrix(1, c.orders ? 6 : 2), QStringLiteral("<not reloaded>"));
-    EXPECT_EQ(store.errorRecords(), 1);
-    EXPECT_FALSE(store.errorLog().contains(QStringLiteral("WriteAPLog")));
+    EXPECT_EQ(ErrorRecords(ErrorLog()), 1);
+    EXPECT_FALSE(ErrorLog().contains(QStringLiteral("WriteAPLog")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Corrections, AuditFailure,

@@ -24,39 +24,18 @@ namespace brevix::test {
 // ---------------------------------------------------------------------------------------------
 // StatusRecorder
 
-StatusRecorder::StatusRecorder(ScriptedPrompts& script) : script_(script) { previous_ = setPrompts(this); }
-StatusRecorder::~StatusRecorder() { setPrompts(previous_); }
-
-MsgResult StatusRecorder::messageBox(const QString& text, const QString& caption, MsgIcon icon, MsgButtons buttons)
+StatusRecorder::StatusRecorder(ScriptedClock& clock) : clock_(clock)
 {
-    return script_.messageBox(text, caption, icon, buttons);
+    clock_.onSleep = [this] {
+        if (window) {
+            messages << window->elaMsg->caption();
+            nextBillBox << window->txtNoNext->text();
+        }
+        if (onPause) onPause();
+    };
 }
 
-QString StatusRecorder::inputBox(const QString& prompt, const QString& title, const QString& defaultText, bool masked)
-{
-    return script_.inputBox(prompt, title, defaultText, masked);
-}
-
-void StatusRecorder::beep() { script_.beep(); }
-
-QString StatusRecorder::openFileDialog(const QString& folder, const QString& filter)
-{
-    return script_.openFileDialog(folder, filter);
-}
-
-QDateTime StatusRecorder::now() { return script_.now(); }
-
-void StatusRecorder::sleep(int ms)
-{
-    script_.sleep(ms);
-    if (window) {
-        messages << window->elaMsg->caption();
-        nextBillBox << window->txtNoNext->text();
-    }
-    if (onPause) onPause();
-}
-
-void StatusRecorder::endProcess(int exitCode) { script_.endProcess(exitCode); }
+StatusRecorder::~StatusRecorder() { clock_.onSleep = nullptr; }
 
 // ---------------------------------------------------------------------------------------------
 // Dumps
@@ -217,6 +196,7 @@ StoreWindow::~StoreWindow()
     }
     window_.reset();
     recorder_.reset();
+    clock_.reset();
     script_.reset();
 }
 
@@ -249,7 +229,8 @@ bool StoreWindow::open(Backend backend)
     gOpDate = kDay.toString(QStringLiteral("yyyy/MM/dd"));
 
     script_ = std::make_unique<ScriptedPrompts>();
-    recorder_ = std::make_unique<StatusRecorder>(*script_);
+    clock_ = std::make_unique<ScriptedClock>();
+    recorder_ = std::make_unique<StatusRecorder>(*clock_);
     window_ = std::make_unique<fmBrevix>();
     recorder_->window = window_.get();
     window_->Show();
@@ -267,15 +248,15 @@ void StoreWindow::addRows()
     };
     int rno = 900;
     for (const auto& [bill, order] : bills) {
-        exec(InsertBill(bill, kDay, ++rno));
+        Exec(InsertBill(bill, kDay, ++rno));
         if (order.isEmpty()) continue;
         const int seq = order.right(1).toInt();
-        exec(InsertOrder(order, seq, QStringLiteral("S"), QStringLiteral("01"), QStringLiteral("40"), bill, kDay, ++rno));
-        exec(InsertItem(bill, order, seq, 1, kDay));
-        exec(InsertItem(bill, order, seq, 2, kDay));
-        exec(InsertInvoice(QStringLiteral("ZZ0000") + QString::number(rno), bill, kDay));
+        Exec(InsertOrder(order, seq, QStringLiteral("S"), QStringLiteral("01"), QStringLiteral("40"), bill, kDay, ++rno));
+        Exec(InsertItem(bill, order, seq, 1, kDay));
+        Exec(InsertItem(bill, order, seq, 2, kDay));
+        Exec(InsertInvoice(QStringLiteral("ZZ0000") + QString::number(rno), bill, kDay));
     }
-    exec(InsertBill(QStringLiteral("A240102990"), kOtherDay, ++rno));
+    Exec(InsertBill(QStringLiteral("A240102990"), kOtherDay, ++rno));
 
     struct Order {
         const char* pid;
@@ -293,55 +274,18 @@ void StoreWindow::addRows()
     };
     const QString owner = QStringLiteral("A240102970");
     for (const Order& o : orders) {
-        exec(InsertOrder(QLatin1String(o.pid), o.seq, QLatin1String(o.table), QLatin1String(o.area),
+        Exec(InsertOrder(QLatin1String(o.pid), o.seq, QLatin1String(o.table), QLatin1String(o.area),
                          QLatin1String(o.no), owner, o.day, ++rno));
-        for (int i = 1; i <= o.items; ++i) exec(InsertItem(owner, QLatin1String(o.pid), o.seq, i, o.day));
+        for (int i = 1; i <= o.items; ++i) Exec(InsertItem(owner, QLatin1String(o.pid), o.seq, i, o.day));
     }
 
     const char* codes[] = {"0312", "9500", "0100"};
     for (const QDate& day : {kDay, kOtherDay}) {
-        exec(Statement(QStringLiteral("DELETE FROM xxNo WHERE NoBy = ")).text(day.toString(QStringLiteral("yyyyMMdd")))
+        Exec(Statement(QStringLiteral("DELETE FROM xxNo WHERE NoBy = ")).text(day.toString(QStringLiteral("yyyyMMdd")))
                  .sql(QStringLiteral(" AND NoCode <> 'CK'")));
         for (int i = 0; i < 3; ++i)
-            exec(InsertNumber(QLatin1String(codes[i]), day, (day == kDay ? 40 : 50) + i));
+            Exec(InsertNumber(QLatin1String(codes[i]), day, (day == kDay ? 40 : 50) + i));
     }
-}
-
-void StoreWindow::exec(const Statement& statement)
-{
-    try {
-        gCNT->execute(statement);
-    } catch (const RunError& e) {
-        ADD_FAILURE() << statement.literal().toStdString() << ": " << e.description().toStdString();
-    }
-}
-
-void StoreWindow::exec(const QString& sql)
-{
-    try {
-        gCNT->execute(sql);
-    } catch (const RunError& e) {
-        ADD_FAILURE() << sql.toStdString() << ": " << e.description().toStdString();
-    }
-}
-
-QStringList StoreWindow::column(const Statement& query)
-{
-    QStringList out;
-    try {
-        Recordset rs = gCNT->execute(query);
-        for (; !rs.eof(); rs.moveNext()) out << rs.text(0);
-        rs.close();
-    } catch (const RunError& e) {
-        ADD_FAILURE() << query.literal().toStdString() << ": " << e.description().toStdString();
-    }
-    return out;
-}
-
-int StoreWindow::count(const Statement& query)
-{
-    const QStringList values = column(query);
-    return values.isEmpty() ? -1 : values.first().toInt();
 }
 
 StoreDump StoreWindow::dump()
@@ -390,22 +334,18 @@ std::vector<AuditRow> StoreWindow::audit()
     return out;
 }
 
-QString StoreWindow::errorLog() const { return QString::fromUtf8(folder_.readFile(QStringLiteral("brevix.ERR"))); }
-
-int StoreWindow::errorRecords() const { return static_cast<int>(errorLog().count(QStringLiteral("處理程序: ("))); }
-
 void StoreWindow::injectFailure(const QString& table, const QString& event)
 {
     if (backend_ == Backend::SQLite) {
-        exec(QStringLiteral("CREATE TRIGGER injected_%1 BEFORE %2 ON %1 BEGIN SELECT RAISE(ABORT, 'injected'); END")
+        Exec(QStringLiteral("CREATE TRIGGER injected_%1 BEFORE %2 ON %1 BEGIN SELECT RAISE(ABORT, 'injected'); END")
                  .arg(table, event));
         injectedDrops_ << QStringLiteral("DROP TRIGGER injected_%1").arg(table);
         return;
     }
     injectedDrops_ << QStringLiteral("DROP TRIGGER injected_%1 ON %1").arg(table);
-    exec(QStringLiteral("CREATE OR REPLACE FUNCTION injected() RETURNS trigger LANGUAGE plpgsql AS "
+    Exec(QStringLiteral("CREATE OR REPLACE FUNCTION injected() RETURNS trigger LANGUAGE plpgsql AS "
                         "'BEGIN RAISE EXCEPTION ''injected''; END'"));
-    exec(QStringLiteral("CREATE TRIGGER injected_%1 BEFORE %2 ON %1 FOR EACH ROW EXECUTE FUNCTION injected()")
+    Exec(QStringLiteral("CREATE TRIGGER injected_%1 BEFORE %2 ON %1 FOR EACH ROW EXECUTE FUNCTION injected()")
              .arg(table, event));
 }
 
@@ -413,19 +353,19 @@ void StoreWindow::injectCommitFailure()
 {
     if (backend_ == Backend::SQLite) {
         // A deferred foreign key is checked at the commit; the audit row's trigger breaks one.
-        exec(QStringLiteral("PRAGMA foreign_keys = ON"));
-        exec(QStringLiteral("CREATE TABLE commit_guard_parent (id INTEGER PRIMARY KEY)"));
-        exec(QStringLiteral("CREATE TABLE commit_guard (ref INTEGER REFERENCES commit_guard_parent (id) "
+        Exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+        Exec(QStringLiteral("CREATE TABLE commit_guard_parent (id INTEGER PRIMARY KEY)"));
+        Exec(QStringLiteral("CREATE TABLE commit_guard (ref INTEGER REFERENCES commit_guard_parent (id) "
                             "DEFERRABLE INITIALLY DEFERRED)"));
-        exec(QStringLiteral("CREATE TRIGGER commit_guard AFTER INSERT ON xxAPLOG BEGIN "
+        Exec(QStringLiteral("CREATE TRIGGER commit_guard AFTER INSERT ON xxAPLOG BEGIN "
                             "INSERT INTO commit_guard VALUES (1); END"));
         injectedDrops_ << QStringLiteral("DROP TRIGGER commit_guard");
         return;
     }
     injectedDrops_ << QStringLiteral("DROP TRIGGER fail_at_commit ON xxAPLOG");
-    exec(QStringLiteral("CREATE FUNCTION fail_at_commit() RETURNS trigger LANGUAGE plpgsql AS "
+    Exec(QStringLiteral("CREATE FUNCTION fail_at_commit() RETURNS trigger LANGUAGE plpgsql AS "
                         "'BEGIN RAISE EXCEPTION ''injected at commit''; END'"));
-    exec(QStringLiteral("CREATE CONSTRAINT TRIGGER fail_at_commit AFTER INSERT ON xxAPLOG DEFERRABLE INITIALLY "
+    Exec(QStringLiteral("CREATE CONSTRAINT TRIGGER fail_at_commit AFTER INSERT ON xxAPLOG DEFERRABLE INITIALLY "
                         "DEFERRED FOR EACH ROW EXECUTE FUNCTION fail_at_commit()"));
 }
 
@@ -461,16 +401,14 @@ QString StoreWindow::takeWriteLockAtOnce()
     return error;
 }
 
-void StoreWindow::run(const CorrectionCase& c, bool reportExpected)
+void StoreWindow::run(const CommandInput& c, bool reportExpected)
 {
     if (c.orders && window_->tabPage->currentIndex() != 1) showOrders();
-    FlexGrid& grid = c.orders ? *window_->fg1 : *window_->fgList;
-    if (!selectRow(grid, c.orders ? 2 : 1, c.row)) {
+    if (!selectRow(c.list(*window_), c.keyColumn(), c.row)) {
         ADD_FAILURE() << "not listed: " << c.row.toStdString();
         return;
     }
-    if (c.asksYes) script_->answerBox(MsgResult::Yes);
-    if (!c.typed.isEmpty()) script_->answerInput(c.typed);
+    c.answer(*script_);
     if (reportExpected) script_->answerBox(MsgResult::OK);
     ((*window_).*c.command)();
 }
@@ -483,7 +421,7 @@ const std::vector<CorrectionCase>& FiveCorrections()
     const QString renumbered = QStringLiteral("A240102961");
     const QString day = DayText(kDay);
     static const std::vector<CorrectionCase> cases = {
-        {"DeleteBill", &fmBrevix::cmdDelete_Click, QStringLiteral("fmBrevix_cmdDelete_Click"), false, bill, QString(), true,
+        {kDeleteBill, "DeleteBill",
          [=](StoreDump& d) {
              RemoveRows(d, QStringLiteral("ORDERH"), Where(QStringLiteral("CheckNo"), bill));
              RemoveRows(d, QStringLiteral("ORDERI"), Where(QStringLiteral("RefCheckNo"), bill));
@@ -493,8 +431,7 @@ const std::vector<CorrectionCase>& FiveCorrections()
          QStringLiteral("帳單刪除"), QStringLiteral("單號:") + bill,
          {QStringLiteral("1筆點單檔刪除..."), QStringLiteral("2筆點單明細檔刪除..."), QStringLiteral("1筆發票修改..."),
           QStringLiteral("1筆帳單刪除...")}},
-        {"ChangeBill", &fmBrevix::cmdUpdate_Click, QStringLiteral("fmBrevix_cmdUpdate_Click"), false, bill,
-         QStringLiteral("961"), false,
+        {kChangeBill, "ChangeBill",
          [=](StoreDump& d) {
              ChangeRows(d, QStringLiteral("ORDERH"), Where(QStringLiteral("CheckNo"), bill), {{QStringLiteral("CheckNo"), renumbered}});
              ChangeRows(d, QStringLiteral("ORDERI"), Where(QStringLiteral("RefCheckNo"), bill), {{QStringLiteral("RefCheckNo"), renumbered}});
@@ -504,15 +441,13 @@ const std::vector<CorrectionCase>& FiveCorrections()
          QStringLiteral("帳單修改"), QStringLiteral("單號:") + bill + QStringLiteral("->") + renumbered,
          {QStringLiteral("1筆點單檔修改..."), QStringLiteral("2筆點單明細檔修改..."), QStringLiteral("1筆發票修改..."),
           QStringLiteral("1筆帳單修改...")}},
-        {"ResetNextBill", &fmBrevix::cmdReset_Click, QStringLiteral("fmBrevix_cmdReset_Click"), false,
-         QStringLiteral("A240102001"), QStringLiteral("7"), false,
+        {kResetNextBill, "ResetNextBill",
          [](StoreDump& d) {
              ChangeRows(d, QStringLiteral("xxNo"), Where(QStringLiteral("NoCode"), QStringLiteral("CK"), QStringLiteral("NoBy"), QStringLiteral("20240102")),
                         {{QStringLiteral("NoNext"), QStringLiteral("7")}});
          },
          QStringLiteral("CK號修改"), QStringLiteral("下一張帳單序號改為->7"), {QStringLiteral("修改完成")}},
-        {"ChangeOrder", &fmBrevix::cmdUpdateSeqNo_Click, QStringLiteral("fmBrevix_cmdUpdateSeqNo_Click"), true,
-         QStringLiteral("T-7"), QStringLiteral("11"), false,
+        {kChangeOrder, "ChangeOrder",
          [=](StoreDump& d) {
              for (const QString& table : {QStringLiteral("ORDERH"), QStringLiteral("ORDERI")})
                  ChangeRows(d, table, Where(QStringLiteral("OrderDate"), day, QStringLiteral("OrderPID"), QStringLiteral("T-7")),
@@ -520,8 +455,7 @@ const std::vector<CorrectionCase>& FiveCorrections()
          },
          QStringLiteral("桌次修改"), QStringLiteral("桌次:T-7->T-11"),
          {QStringLiteral("1筆點單檔修改..."), QStringLiteral("2筆點單明細檔修改...")}},
-        {"ResetNextOrder", &fmBrevix::cmdResetNextSeqNo_Click, QStringLiteral("fmBrevix_cmdResetNextSeqNo_Click"), true,
-         QStringLiteral("T-7"), QStringLiteral("20"), false,
+        {kResetNextOrder, "ResetNextOrder",
          [](StoreDump& d) {
              ChangeRows(d, QStringLiteral("xxNo"), Where(QStringLiteral("NoCode"), QStringLiteral("0312"), QStringLiteral("NoBy"), QStringLiteral("20240102")),
                         {{QStringLiteral("NoNext"), QStringLiteral("20")}});
@@ -540,13 +474,6 @@ bool StoreWindow::selectRow(FlexGrid& grid, int col, const QString& text)
         }
     }
     return false;
-}
-
-QStringList StoreWindow::columnTexts(const FlexGrid& grid, int col)
-{
-    QStringList out;
-    for (int r = 1; r < grid.rows(); ++r) out << grid.textMatrix(r, col);
-    return out;
 }
 
 void StoreWindow::showOrders()
@@ -589,7 +516,7 @@ QString StoreWindow::openSideConnection()
 
 void StoreWindow::removeInjectedFailures()
 {
-    for (const QString& drop : std::as_const(injectedDrops_)) exec(drop);
+    for (const QString& drop : std::as_const(injectedDrops_)) Exec(drop);
     injectedDrops_.clear();
 }
 

@@ -13,8 +13,11 @@
 //           W (area 02, table 0, code 0100): W-1 (1 item)
 //   xxNo    kDay's rows of 0312, 9500 and 0100 with NoNext 40, 41, 42, and the same codes on
 //           kOtherDay with 50, 51, 52; the generated "CK" row of kDay (NoNext 6).
+#include "support/correctionCommands.h"
 #include "support/programFolder.h"
+#include "support/programReadings.h"
 #include "support/savedGlobals.h"
+#include "support/scriptedClock.h"
 #include "support/scriptedPrompts.h"
 #include "support/testStore.h"
 
@@ -38,21 +41,14 @@ namespace brevix::test {
 inline const QDate kDay(2024, 1, 2);
 inline const QDate kOtherDay(2024, 1, 3);
 
-// Stands between the commands and the scripted prompts: at each pause of the status line (one
-// per message shown) it records the message panel's text and the next-bill-number box, and runs
-// onPause when one is set.
-class StatusRecorder final : public Prompts {
+// Watches the pauses of the status line (one per message shown) on the scripted clock: at each it
+// records the message panel's text and the next-bill-number box, and runs onPause when one is set.
+class StatusRecorder final {
 public:
-    explicit StatusRecorder(ScriptedPrompts& script);
-    ~StatusRecorder() override;
-
-    MsgResult messageBox(const QString& text, const QString& caption, MsgIcon icon, MsgButtons buttons) override;
-    QString inputBox(const QString& prompt, const QString& title, const QString& defaultText, bool masked) override;
-    void beep() override;
-    QString openFileDialog(const QString& folder, const QString& filter) override;
-    QDateTime now() override;
-    void sleep(int ms) override;
-    void endProcess(int exitCode) override;
+    explicit StatusRecorder(ScriptedClock& clock);
+    ~StatusRecorder();
+    StatusRecorder(const StatusRecorder&) = delete;
+    StatusRecorder& operator=(const StatusRecorder&) = delete;
 
     fmBrevix* window = nullptr;
     QStringList messages;        // the panel's text at each pause
@@ -60,8 +56,7 @@ public:
     std::function<void()> onPause;
 
 private:
-    ScriptedPrompts& script_;
-    Prompts* previous_ = nullptr;
+    ScriptedClock& clock_;
 };
 
 // Every table of the store: its column names and its rows (each row its values as texts), rows
@@ -98,17 +93,10 @@ QString DayText(const QDate& day);
 
 class StoreWindow;
 
-// One correction that goes through on the fixture's store: the command, the row it acts on (bill
-// number, or order number on the order page), what the user answers, what it does to the store
-// (the audit row aside), its audit row and the status messages it shows.
-struct CorrectionCase {
+// One correction that goes through on the fixture's store: the command and what the user answers,
+// what it does to the store (the audit row aside), its audit row and the status messages it shows.
+struct CorrectionCase : CommandInput {
     std::string name;
-    void (fmBrevix::*command)();
-    QString routine;                           // the command's report name
-    bool orders;                               // works on the order page
-    QString row;
-    QString typed;                             // the input box's answer; empty: no input box
-    bool asksYes;                              // the deletion's question, answered Yes
     std::function<void(StoreDump&)> change;
     QString action, auditMessage;
     QStringList messages;
@@ -129,20 +117,13 @@ public:
 
     fmBrevix& window() { return *window_; }
     ScriptedPrompts& script() { return *script_; }
+    ScriptedClock& clock() { return *clock_; }
     StatusRecorder& recorder() { return *recorder_; }
     const TempProgramFolder& folder() const { return folder_; }
     Backend backend() const { return backend_; }
 
-    // Runs a statement on the store (test set-up); fails the test when it fails.
-    void exec(const Statement& statement);
-    void exec(const QString& sql);
-    QStringList column(const Statement& query);   // first column of every row, as text
-    int count(const Statement& query);            // first column of the first row as a number
-
     StoreDump dump();                 // every table, the audit table without its time stamp
     std::vector<AuditRow> audit();    // rows of xxAPLOG in the order written
-    QString errorLog() const;         // the error log file
-    int errorRecords() const;         // records in it
 
     // Makes a trigger raise on event ("UPDATE", "DELETE" or "INSERT") of table.
     void injectFailure(const QString& table, const QString& event);
@@ -165,11 +146,10 @@ public:
     // Selects the case's row (showing the order page first for an order command, unless it is in
     // front), scripts its answers (and OK for a report box when one is expected) and runs the
     // command.
-    void run(const CorrectionCase& c, bool reportExpected = false);
+    void run(const CommandInput& c, bool reportExpected = false);
 
     // Makes the row whose cell in column col holds text the current row of grid; false when none does.
     static bool selectRow(FlexGrid& grid, int col, const QString& text);
-    static QStringList columnTexts(const FlexGrid& grid, int col);   // data rows only
     // Shows the order page (which loads the order list).
     void showOrders();
     // The program as after a restart: a new connection to the same store, and a new window.
@@ -186,6 +166,7 @@ private:
     TempProgramFolder folder_;
     std::unique_ptr<TestStore> store_;
     std::unique_ptr<ScriptedPrompts> script_;
+    std::unique_ptr<ScriptedClock> clock_;
     std::unique_ptr<StatusRecorder> recorder_;
     std::unique_ptr<fmBrevix> window_;
     QString lockConnection_;   // the PostgreSQL connection of takeWriteLockAtOnce and storeInTransaction

@@ -62,19 +62,19 @@ protected:
         const QString marker = QStringLiteral("BLANK");
         int rno = 960;
         for (const QString& key : {QString(), marker}) {
-            store.exec(InsertBill(key, kDay, ++rno));
-            store.exec(InsertOrder(key, 0, QStringLiteral("Y"), QStringLiteral("01"), QStringLiteral("02"),
-                                   QStringLiteral("A240102950"), kDay, ++rno));
-            store.exec(InsertItem(QStringLiteral("A240102950"), key, 0, 1, kDay));
-            store.exec(InsertOrder(key, 0, QStringLiteral("Y"), QStringLiteral("01"), QStringLiteral("02"), key,
-                                   kOtherDay, ++rno));
-            store.exec(InsertItem(key, key, 0, 1, kOtherDay));
+            Exec(InsertBill(key, kDay, ++rno));
+            Exec(InsertOrder(key, 0, QStringLiteral("Y"), QStringLiteral("01"), QStringLiteral("02"),
+                             QStringLiteral("A240102950"), kDay, ++rno));
+            Exec(InsertItem(QStringLiteral("A240102950"), key, 0, 1, kDay));
+            Exec(InsertOrder(key, 0, QStringLiteral("Y"), QStringLiteral("01"), QStringLiteral("02"), key,
+                             kOtherDay, ++rno));
+            Exec(InsertItem(key, key, 0, 1, kOtherDay));
         }
         const char* keys[][2] = {{"OCHECK", "CheckNo"}, {"ORDERH", "CheckNo"}, {"ORDERH", "OrderPID"},
                                  {"ORDERI", "RefCheckNo"}, {"ORDERI", "OrderPID"}};
         for (const auto& [table, column] : keys)
-            store.exec(QStringLiteral("UPDATE %1 SET %2 = '   ' WHERE %2 = 'BLANK'").arg(QLatin1String(table), QLatin1String(column)));
-        store.exec(InsertInvoice(QStringLiteral("ZE00000001"), QString(), kOtherDay));
+            Exec(QStringLiteral("UPDATE %1 SET %2 = '   ' WHERE %2 = 'BLANK'").arg(QLatin1String(table), QLatin1String(column)));
+        Exec(InsertInvoice(QStringLiteral("ZE00000001"), QString(), kOtherDay));
         store.window().ShowCheck();
     }
     const EmptyKey& test() const { return std::get<1>(GetParam()); }
@@ -105,7 +105,7 @@ TEST_P(EmptyKeyRefused, ShowsTheSelectionNoticeAndChangesNothing)
     EXPECT_EQ(store.recorder().messages, QStringList{});
     EXPECT_TRUE(SameStore(before, store.dump()));
     EXPECT_EQ(grid.textMatrix(1, sentinelCol), kSentinel) << "the list was reloaded";
-    EXPECT_EQ(store.errorLog(), QString());
+    EXPECT_EQ(ErrorLog(), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Corrections, EmptyKeyRefused,
@@ -125,10 +125,10 @@ TEST_P(TableResetOfAnOrderWithoutNumber, ResetsItsTable)
     StoreWindow store;
     ASSERT_TRUE(store.open(backend));
     // The row builders trim their values: a blank number is written through a marker.
-    store.exec(InsertOrder(key.isEmpty() ? key : QStringLiteral("BLANK"), 0, QStringLiteral("Y"), QStringLiteral("01"),
-                           QStringLiteral("02"), QStringLiteral("A240102950"), kDay, 960));
-    store.exec(QStringLiteral("UPDATE ORDERH SET OrderPID = '   ' WHERE OrderPID = 'BLANK'"));
-    store.exec(InsertNumber(QStringLiteral("0102"), kDay, 7));
+    Exec(InsertOrder(key.isEmpty() ? key : QStringLiteral("BLANK"), 0, QStringLiteral("Y"), QStringLiteral("01"),
+                     QStringLiteral("02"), QStringLiteral("A240102950"), kDay, 960));
+    Exec(QStringLiteral("UPDATE ORDERH SET OrderPID = '   ' WHERE OrderPID = 'BLANK'"));
+    Exec(InsertNumber(QStringLiteral("0102"), kDay, 7));
     StoreDump expected = store.dump();
     ChangeRows(expected, QStringLiteral("xxNo"), Where(QStringLiteral("NoCode"), QStringLiteral("0102"), QStringLiteral("NoBy"), QStringLiteral("20240102")),
                {{QStringLiteral("NoNext"), QStringLiteral("30")}});
@@ -144,7 +144,7 @@ TEST_P(TableResetOfAnOrderWithoutNumber, ResetsItsTable)
     EXPECT_EQ(store.script().boxTexts(), QStringList{});
     EXPECT_EQ(store.recorder().messages, QStringList{QStringLiteral("修改完成")});
     EXPECT_TRUE(SameStore(expected, store.dump()));
-    EXPECT_EQ(store.errorLog(), QString());
+    EXPECT_EQ(ErrorLog(), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Corrections, TableResetOfAnOrderWithoutNumber,
@@ -201,7 +201,7 @@ TEST_P(FixedWidthTableName, FormsOrderNumbersWithoutThePadding)
     const PaddedTable& c = GetParam();
     StoreWindow store;
     ASSERT_TRUE(store.open(Backend::PostgreSQL));
-    store.exec(QStringLiteral("ALTER TABLE ORDERH ALTER COLUMN TblName TYPE char(10)"));
+    Exec(QStringLiteral("ALTER TABLE ORDERH ALTER COLUMN TblName TYPE char(10)"));
     fmBrevix& w = store.window();
     store.showOrders();
     ASSERT_TRUE(StoreWindow::selectRow(*w.fg1, 2, QStringLiteral("T-7")));
@@ -220,7 +220,7 @@ TEST_P(FixedWidthTableName, FormsOrderNumbersWithoutThePadding)
 
     EXPECT_EQ(store.script().boxTexts(), c.refusal.isEmpty() ? QStringList{} : QStringList{c.refusal});
     EXPECT_TRUE(SameStore(expected, store.dump()));
-    EXPECT_EQ(store.errorLog(), QString());
+    EXPECT_EQ(ErrorLog(), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(PostgreSQL, FixedWidthTableName, ::testing::ValuesIn(PaddedTables()),
@@ -255,7 +255,7 @@ TEST_P(LockFreeAtPauses, ATillTakesTheWriteLockAtOnceAtEveryPause)
     EXPECT_EQ(store.recorder().messages, c.messages) << "one pause per message, each after the commit";
     EXPECT_EQ(refused, QStringList{});
     EXPECT_TRUE(SameStore(expected, store.dump()));
-    EXPECT_EQ(store.errorLog(), QString());
+    EXPECT_EQ(ErrorLog(), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Corrections, LockFreeAtPauses,

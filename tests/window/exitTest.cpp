@@ -16,7 +16,7 @@ class ExitTest : public MainWindowTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(openStore(StoreKind::SQLite, 4));
+        ASSERT_TRUE(openStore(Backend::SQLite, 4));
         showWindow();
         ASSERT_EQ(window->fgList->rows(), 5);
         window->elaMsg->setCaption(QStringLiteral("message"));
@@ -43,7 +43,7 @@ TEST_F(ExitTest, NoLeavesTheListAndWritesNothing)
     EXPECT_EQ(window->elaMsg->caption(), QString());
     EXPECT_EQ(window->fgList->rows(), 5);
     EXPECT_FALSE(QFile::exists(layoutFile()));
-    EXPECT_FALSE(prompts.endedWith.has_value());
+    EXPECT_FALSE(ending.endedWith.has_value());
 }
 
 TEST_F(ExitTest, YesWritesTheHeaderRowOnlyOverAnOlderFileAndEnds)
@@ -53,8 +53,8 @@ TEST_F(ExitTest, YesWritesTheHeaderRowOnlyOverAnOlderFileAndEnds)
     window->cmdExit_Click();
 
     expectQuestion();
-    ASSERT_TRUE(prompts.endedWith.has_value());
-    EXPECT_EQ(*prompts.endedWith, 0);
+    ASSERT_TRUE(ending.endedWith.has_value());
+    EXPECT_EQ(*ending.endedWith, 0);
     EXPECT_EQ(window->fgList->rows(), 1);
 
     // The file holds the layout and the one header row, none of the bills.
@@ -78,9 +78,9 @@ TEST_F(ExitTest, YesEndsEvenWhenTheLayoutFileCannotBeWritten)
     SetProgramLocationForTests(folder.path(), QStringLiteral("brevix"));
 
     expectQuestion();
-    ASSERT_TRUE(prompts.endedWith.has_value());
-    EXPECT_EQ(*prompts.endedWith, 0);
-    EXPECT_EQ(errorLog(), QString()) << "the exit reports nothing";
+    ASSERT_TRUE(ending.endedWith.has_value());
+    EXPECT_EQ(*ending.endedWith, 0);
+    EXPECT_EQ(ErrorLog(), QString()) << "the exit reports nothing";
 }
 
 TEST_F(ExitTest, CloseBoxAsksTheSameQuestionAndNoKeepsTheWindowOpen)
@@ -91,11 +91,11 @@ TEST_F(ExitTest, CloseBoxAsksTheSameQuestionAndNoKeepsTheWindowOpen)
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->elaMsg->caption(), QString());
     EXPECT_FALSE(QFile::exists(layoutFile()));
-    EXPECT_FALSE(prompts.endedWith.has_value());
+    EXPECT_FALSE(ending.endedWith.has_value());
 
     prompts.answerBox(MsgResult::Yes);
     window->close();
-    EXPECT_TRUE(prompts.endedWith.has_value());
+    EXPECT_TRUE(ending.endedWith.has_value());
     EXPECT_TRUE(QFile::exists(layoutFile()));
 }
 

@@ -25,7 +25,7 @@ class KeyboardTest : public MainWindowTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(openStore(StoreKind::SQLite, 4));
+        ASSERT_TRUE(openStore(Backend::SQLite, 4));
         showWindow();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -132,11 +132,11 @@ TEST_F(KeyboardTest, MenuKeyOnTheOrderGridOpensItsMenu)
 TEST_F(KeyboardTest, CtrlZOpensTheHistoryWhichIsUsedFromTheKeyboard)
 {
     const QString nextNumber = QStringLiteral("SELECT NoNext FROM xxNo WHERE NoCode = 'CK' AND NoBy = '20240102'");
-    const QStringList before = column(nextNumber);
+    const QStringList before = Column(nextNumber);
     window->fgList->setRow(1);
     prompts.answerInput(QStringLiteral("77"));
     window->cmdReset_Click();
-    ASSERT_EQ(column(nextNumber), QStringList{QStringLiteral("77")});
+    ASSERT_EQ(Column(nextNumber), QStringList{QStringLiteral("77")});
 
     window->fgList->view()->setFocus();
     QTest::keyClick(window->fgList->view(), Qt::Key_Z, Qt::ControlModifier);
@@ -154,7 +154,7 @@ TEST_F(KeyboardTest, CtrlZOpensTheHistoryWhichIsUsedFromTheKeyboard)
     prompts.answerBox(MsgResult::Yes);
     QTest::keyClick(history->cmdUndo, Qt::Key_Space);
     EXPECT_EQ(prompts.boxTexts(), QStringList{QStringLiteral("確定要復原這筆修改嗎?\n下一張帳單序號改為->77")});
-    EXPECT_EQ(column(nextNumber), before);
+    EXPECT_EQ(Column(nextNumber), before);
     EXPECT_EQ(history->fgHistory->textMatrix(2, 6), QStringLiteral("已復原"));
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);

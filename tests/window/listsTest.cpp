@@ -37,7 +37,7 @@ TEST_P(MainWindowStoreTest, DayWithBillsListsThemInBillOrderWithTheFirstSelected
 {
     ASSERT_TRUE(openStore(GetParam(), 12));
     // A bill of the day with a time of day is not the day's bill.
-    exec(QStringLiteral("UPDATE OCHECK SET CheckDate = '2024-01-02 08:30:00' WHERE CheckNo = '") +
+    Exec(QStringLiteral("UPDATE OCHECK SET CheckDate = '2024-01-02 08:30:00' WHERE CheckNo = '") +
          sample::billNumber(kBillDay, 12) + QStringLiteral("'"));
     fmBrevix& w = showWindow();
 
@@ -48,7 +48,7 @@ TEST_P(MainWindowStoreTest, DayWithBillsListsThemInBillOrderWithTheFirstSelected
 
     QStringList expected;
     for (int serial = 1; serial <= 11; ++serial) expected << sample::billNumber(kBillDay, serial);
-    const QStringList shown = columnTexts(*w.fgList, 1);
+    const QStringList shown = ColumnTexts(*w.fgList, 1);
     EXPECT_EQ(shown, expected);
     EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
 
@@ -60,7 +60,7 @@ TEST_P(MainWindowStoreTest, DayWithBillsListsThemInBillOrderWithTheFirstSelected
     EXPECT_EQ(w.fgList->colWidth(1), 1800);
     EXPECT_TRUE(w.fgList->redraw());
     // The cells are the stored values as text: the bill's own row number and amount.
-    const QStringList amounts = column(QStringLiteral("SELECT CheckAmt FROM OCHECK WHERE CheckNo = '") + expected[0] +
+    const QStringList amounts = Column(QStringLiteral("SELECT CheckAmt FROM OCHECK WHERE CheckNo = '") + expected[0] +
                                        QStringLiteral("'"));
     ASSERT_EQ(amounts.size(), 1);
     EXPECT_EQ(w.fgList->textMatrix(1, 2).toDouble(), amounts[0].toDouble());
@@ -75,7 +75,7 @@ TEST_P(MainWindowStoreTest, DayWithoutBillsShowsTheHeaderRowOnly)
     ASSERT_TRUE(openStore(GetParam(), 5));
     const QDate empty(2024, 2, 20);
     const QDate emptyWithNumber(2024, 2, 21);
-    exec(QStringLiteral("INSERT INTO xxNo (NoCode, NoBy, NoNext) VALUES ('CK', '20240221', 17)"));
+    Exec(QStringLiteral("INSERT INTO xxNo (NoCode, NoBy, NoNext) VALUES ('CK', '20240221', 17)"));
     fmBrevix& w = showWindow();
     ASSERT_GT(w.fgList->rows(), 1);
 
@@ -99,7 +99,7 @@ TEST_P(MainWindowStoreTest, DayWithoutBillsShowsTheHeaderRowOnly)
 // The lists read the date the box stands for, whatever display form the box shows.
 TEST_F(MainWindowTest, EveryTextOfTheBillListIsShownWhole)
 {
-    ASSERT_TRUE(openStore(StoreKind::SQLite, 300));   // member numbers on about a quarter of the bills
+    ASSERT_TRUE(openStore(Backend::SQLite, 300));   // member numbers on about a quarter of the bills
     fmBrevix& w = showWindow();
     QTableView* view = w.fgList->view();
     const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
@@ -107,7 +107,7 @@ TEST_F(MainWindowTest, EveryTextOfTheBillListIsShownWhole)
     int members = 0;
     for (int col = 1; col < 5; ++col) {
         const qreal room = view->columnWidth(col) - (view->showGrid() ? 1 : 0) - 2 * margin;
-        for (const QString& text : columnTexts(*w.fgList, col)) {
+        for (const QString& text : ColumnTexts(*w.fgList, col)) {
             EXPECT_EQ(metrics.elidedText(text, Qt::ElideRight, room), text) << "column " << col;
             if (col == 3 && !text.isEmpty()) ++members;
         }
@@ -117,7 +117,7 @@ TEST_F(MainWindowTest, EveryTextOfTheBillListIsShownWhole)
 
 TEST_F(MainWindowTest, ListsReadTheDateValueWhateverTheDisplayForm)
 {
-    ASSERT_TRUE(openStore(StoreKind::SQLite, 4));
+    ASSERT_TRUE(openStore(Backend::SQLite, 4));
     fmBrevix& w = showWindow();
     for (const QString& pattern : {QStringLiteral("CCMMDD"), QStringLiteral("CC/MM/DD"), QStringLiteral("YYMMDD")}) {
         SCOPED_TRACE(pattern.toStdString());
@@ -145,7 +145,7 @@ TEST_P(MainWindowStoreTest, OrderTabListsTheDaysOrdersAndTheBillTabReloadsNothin
     w.tabPage->setCurrentIndex(1);
     EXPECT_EQ(w.elaMsg->caption(), QString());
 
-    const QStringList orders = column(QStringLiteral("SELECT OrderPID FROM ORDERH WHERE OrderDate = ") + sqlDay(kBillDay));
+    const QStringList orders = Column(QStringLiteral("SELECT OrderPID FROM ORDERH WHERE OrderDate = ") + sqlDay(kBillDay));
     ASSERT_FALSE(orders.isEmpty());
     EXPECT_EQ(w.fg1->rows(), orders.size() + 1);
     EXPECT_EQ(w.fg1->cols(), 7);
@@ -154,12 +154,12 @@ TEST_P(MainWindowStoreTest, OrderTabListsTheDaysOrdersAndTheBillTabReloadsNothin
     EXPECT_TRUE(w.fg1->colHidden(0));
     EXPECT_EQ(w.fg1->row(), 1);
 
-    QStringList shownPids = columnTexts(*w.fg1, 2);
+    QStringList shownPids = ColumnTexts(*w.fg1, 2);
     QStringList expectedPids = orders;
     shownPids.sort();
     expectedPids.sort();
     EXPECT_EQ(shownPids, expectedPids);
-    if (GetParam() == StoreKind::SQLite) {
+    if (GetParam() == Backend::SQLite) {
         // Ordered by area number, then table name (as the store compares texts).
         std::vector<std::pair<QString, QString>> keys;
         for (int row = 1; row < w.fg1->rows(); ++row)
@@ -174,7 +174,7 @@ TEST_P(MainWindowStoreTest, OrderTabListsTheDaysOrdersAndTheBillTabReloadsNothin
     EXPECT_GE(w.fg1->view()->columnWidth(2), widest);
 
     // Back to the bills: nothing is reloaded, the list keeps what it showed.
-    exec(QStringLiteral("DELETE FROM OCHECK"));
+    Exec(QStringLiteral("DELETE FROM OCHECK"));
     w.tabPage->setCurrentIndex(0);
     EXPECT_EQ(w.fgList->rows(), bills);
     EXPECT_TRUE(prompts.boxes.empty());
@@ -203,7 +203,7 @@ TEST_F(MainWindowTest, TheViewTabCannotBeSelected)
 
 TEST_F(MainWindowTest, RightClickMenuResetDeletesTheLayoutFileAndReturnsToTheStoresDate)
 {
-    ASSERT_TRUE(openStore(StoreKind::SQLite, 6));
+    ASSERT_TRUE(openStore(Backend::SQLite, 6));
     fmBrevix& w = showWindow();
     const int dayRows = w.fgList->rows();
 
@@ -269,8 +269,8 @@ TEST_P(MainWindowStoreTest, FailingListQueryGivesOneReportWithTheSqlAndLeavesThe
     ASSERT_TRUE(openStore(GetParam(), 5));
     fmBrevix& w = showWindow();
     ASSERT_GT(w.fgList->rows(), 1);
-    exec(QStringLiteral("UPDATE xxNo SET NoNext = 99 WHERE NoCode = 'CK'"));
-    exec(QStringLiteral("ALTER TABLE OCHECK RENAME TO OCHECK_GONE"));
+    Exec(QStringLiteral("UPDATE xxNo SET NoNext = 99 WHERE NoCode = 'CK'"));
+    Exec(QStringLiteral("ALTER TABLE OCHECK RENAME TO OCHECK_GONE"));
 
     prompts.answerBox(MsgResult::OK);
     w.ShowCheck();
@@ -285,14 +285,14 @@ TEST_P(MainWindowStoreTest, FailingListQueryGivesOneReportWithTheSqlAndLeavesThe
     EXPECT_TRUE(w.fgList->redraw());
     // The next-number query still runs.
     EXPECT_EQ(w.txtNoNext->text(), QStringLiteral("99"));
-    EXPECT_TRUE(errorLog().contains(QStringLiteral("pvSQL:Select RNo")));
+    EXPECT_TRUE(ErrorLog().contains(QStringLiteral("pvSQL:Select RNo")));
 }
 
 TEST_F(MainWindowTest, FailingNextNumberQueryKeepsTheEarlierText)
 {
-    ASSERT_TRUE(openStore(StoreKind::SQLite, 3));
+    ASSERT_TRUE(openStore(Backend::SQLite, 3));
     fmBrevix& w = showWindow();
-    exec(QStringLiteral("DROP TABLE xxNo"));
+    Exec(QStringLiteral("DROP TABLE xxNo"));
     w.SetOpDate(kDayAfter, QStringLiteral("2024/01/03"));
     prompts.answerBox(MsgResult::OK);
     w.ShowCheck();
@@ -305,9 +305,9 @@ TEST_F(MainWindowTest, FailingNextNumberQueryKeepsTheEarlierText)
 // Field texts: dates in display form, the audit and update stamps with their time, null as empty.
 TEST_F(MainWindowTest, LoadFGWritesDatesByFieldTypeAndName)
 {
-    ASSERT_TRUE(openStore(StoreKind::SQLite, 2));
+    ASSERT_TRUE(openStore(Backend::SQLite, 2));
     showWindow();
-    exec(QStringLiteral("INSERT INTO xxAPLOG (UserID, LoginWS, ProgID, ActionID, LogMsg, FileDate) "
+    Exec(QStringLiteral("INSERT INTO xxAPLOG (UserID, LoginWS, ProgID, ActionID, LogMsg, FileDate) "
                         "VALUES ('u', 'ws', 'brevix', 'a', 'm', '2024-01-02 13:04:05')"));
     gCalendar = QStringLiteral("CC/MM/DD");
     FlexGrid grid;
@@ -330,8 +330,8 @@ TEST_F(MainWindowTest, LoadFGWritesDatesByFieldTypeAndName)
     EXPECT_TRUE(prompts.boxes.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, MainWindowStoreTest, ::testing::Values(StoreKind::SQLite, StoreKind::PostgreSQL),
-                         StoreKindName);
+INSTANTIATE_TEST_SUITE_P(Stores, MainWindowStoreTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                         BackendParamName);
 
 }  // namespace
 }  // namespace brevix::test::mainwindow

@@ -225,7 +225,7 @@ TEST_F(MainWindowTest, TwoQuickStatusMessagesLeaveTheSecondEachWithTwoBeeps)
     EXPECT_EQ(w.elaMsg->caption(), QStringLiteral("1筆帳單已刪除..."));
     EXPECT_EQ(w.elaMsg->floodPercent(), 0);
     EXPECT_EQ(prompts.beeps, 4);
-    EXPECT_EQ(prompts.sleeps, (std::vector<int>{200, 200}));
+    EXPECT_EQ(clock.sleeps, (std::vector<int>{200, 200}));
 
     // A click on the panel empties it, and an empty panel stays empty.
     QTest::mouseClick(w.elaMsg, Qt::LeftButton);
@@ -239,17 +239,17 @@ TEST_F(MainWindowTest, TwoQuickStatusMessagesLeaveTheSecondEachWithTwoBeeps)
 // A lost audit record shows only in the error log; the list still reloads.
 TEST_F(MainWindowTest, FailedAuditInsertIsLoggedAndTheListStillReloads)
 {
-    ASSERT_TRUE(openStore(StoreKind::SQLite, 3));
+    ASSERT_TRUE(openStore(Backend::SQLite, 3));
     fmBrevix& w = showWindow();
-    exec(QStringLiteral("DROP TABLE xxAPLOG"));
-    exec(QStringLiteral("DELETE FROM OCHECK WHERE CheckNo = '") + sample::billNumber(kBillDay, 2) + QStringLiteral("'"));
+    Exec(QStringLiteral("DROP TABLE xxAPLOG"));
+    Exec(QStringLiteral("DELETE FROM OCHECK WHERE CheckNo = '") + sample::billNumber(kBillDay, 2) + QStringLiteral("'"));
 
     WriteAPLog(QStringLiteral("brevix"), QStringLiteral("帳單刪除"), QStringLiteral("單號:") + sample::billNumber(kBillDay, 2));
     w.ShowCheck();
 
     EXPECT_TRUE(prompts.boxes.empty());
-    EXPECT_TRUE(errorLog().contains(QStringLiteral("(WriteAPLog)"))) << errorLog().toStdString();
-    EXPECT_EQ(columnTexts(*w.fgList, 1),
+    EXPECT_TRUE(ErrorLog().contains(QStringLiteral("(WriteAPLog)"))) << ErrorLog().toStdString();
+    EXPECT_EQ(ColumnTexts(*w.fgList, 1),
               (QStringList{sample::billNumber(kBillDay, 1), sample::billNumber(kBillDay, 3)}));
 }
 

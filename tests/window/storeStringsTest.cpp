@@ -96,7 +96,7 @@ protected:
 TEST_P(StoreStringTest, OpensFromTheSettingsAndTheWindowListsTheDay)
 {
     const StringForm& form = GetParam();
-    ASSERT_TRUE(openStore(StoreKind::PostgreSQL, 12));
+    ASSERT_TRUE(openStore(Backend::PostgreSQL, 12));
     const ConnectionString admin(PgDatabase::adminOdbcString());
     const Server server{admin.value(QStringLiteral("Driver")), admin.value(QStringLiteral("Server")),
                         admin.value(QStringLiteral("Port")),   admin.value(QStringLiteral("Uid")),
@@ -114,7 +114,7 @@ TEST_P(StoreStringTest, OpensFromTheSettingsAndTheWindowListsTheDay)
     }
     connect();
     ASSERT_EQ(gConnStr, setting) << "the setting was read whole";
-    ASSERT_TRUE(gCNT && gCNT->isOpen()) << errorLog().toStdString();
+    ASSERT_TRUE(gCNT && gCNT->isOpen()) << ErrorLog().toStdString();
     EXPECT_TRUE(prompts.inputs.empty());
     EXPECT_EQ(gSqlNow, QStringLiteral("now()"));
     EXPECT_EQ(gDBName, QString());
@@ -127,10 +127,10 @@ TEST_P(StoreStringTest, OpensFromTheSettingsAndTheWindowListsTheDay)
     EXPECT_EQ(w.txtOPDate->text(), QStringLiteral("2024/01/02"));
     QStringList bills;
     for (int serial = 1; serial <= 12; ++serial) bills << sample::billNumber(kBillDay, serial);
-    EXPECT_EQ(columnTexts(*w.fgList, 1), bills);
+    EXPECT_EQ(ColumnTexts(*w.fgList, 1), bills);
     EXPECT_EQ(w.txtNoNext->text(), QString::number(summary.nextBill));
     EXPECT_FALSE(w.tabPage->isTabEnabled(2));
-    EXPECT_TRUE(errorLog().isEmpty()) << errorLog().toStdString();
+    EXPECT_TRUE(ErrorLog().isEmpty()) << ErrorLog().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(PostgreSQL, StoreStringTest, ::testing::ValuesIn(Forms()),

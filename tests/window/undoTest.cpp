@@ -192,7 +192,7 @@ TEST_P(UndoTest, ReturnsEveryTableToWhatItWas)
     AddAudit(expected, Audit(c.action, c.auditMessage));
     AddAudit(expected, Audit(QStringLiteral("復原"), QStringLiteral("復原:") + c.auditMessage));
     store.run(c);
-    ASSERT_EQ(store.errorLog(), QString());
+    ASSERT_EQ(ErrorLog(), QString());
 
     frmHistory& h = history();
     EXPECT_EQ(h.windowTitle(), QStringLiteral("修改紀錄"));
@@ -216,8 +216,8 @@ TEST_P(UndoTest, ReturnsEveryTableToWhatItWas)
     EXPECT_EQ(question.buttons, MsgButtons::YesNo);
     EXPECT_EQ(store.recorder().messages, QStringList{QStringLiteral("復原完成")});
     EXPECT_TRUE(SameStore(expected, store.dump()));
-    EXPECT_FALSE(StoreWindow::columnTexts(list, c.orders ? 6 : 2).contains(QStringLiteral("<not reloaded>")));
-    EXPECT_EQ(store.errorLog(), QString());
+    EXPECT_FALSE(ColumnTexts(list, c.orders ? 6 : 2).contains(QStringLiteral("<not reloaded>")));
+    EXPECT_EQ(ErrorLog(), QString());
 
     // The history lists the undo beside the correction, now undone; neither is offered again.
     EXPECT_EQ(HistoryRows(h), (QList<QStringList>{
@@ -258,19 +258,19 @@ void KeepByTrigger(StoreWindow& store)
 {
     const bool sqlite = store.backend() == Backend::SQLite;
     if (!sqlite)
-        store.exec(QStringLiteral("CREATE FUNCTION kept() RETURNS trigger LANGUAGE plpgsql AS "
-                                  "'BEGIN NEW.rowver := OLD.rowver + 1; NEW.modifiedat := clock_timestamp(); RETURN NEW; END'"));
+        Exec(QStringLiteral("CREATE FUNCTION kept() RETURNS trigger LANGUAGE plpgsql AS "
+                            "'BEGIN NEW.rowver := OLD.rowver + 1; NEW.modifiedat := clock_timestamp(); RETURN NEW; END'"));
     for (const QString& table : ChangedTables()) {
         if (sqlite) {
-            store.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN RowVer INTEGER NOT NULL DEFAULT 0").arg(table));
-            store.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN ModifiedAt TEXT").arg(table));
-            store.exec(QStringLiteral("CREATE TRIGGER kept_%1 AFTER UPDATE ON %1 BEGIN UPDATE %1 SET RowVer = OLD.RowVer + 1, "
-                                      "ModifiedAt = strftime('%Y-%m-%d %H:%M:%f', 'now') WHERE rowid = NEW.rowid; END")
-                           .arg(table));
+            Exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN RowVer INTEGER NOT NULL DEFAULT 0").arg(table));
+            Exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN ModifiedAt TEXT").arg(table));
+            Exec(QStringLiteral("CREATE TRIGGER kept_%1 AFTER UPDATE ON %1 BEGIN UPDATE %1 SET RowVer = OLD.RowVer + 1, "
+                                "ModifiedAt = strftime('%Y-%m-%d %H:%M:%f', 'now') WHERE rowid = NEW.rowid; END")
+                     .arg(table));
         } else {
-            store.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN RowVer integer NOT NULL DEFAULT 0, "
-                                      "ADD COLUMN ModifiedAt timestamp(6) DEFAULT clock_timestamp()").arg(table));
-            store.exec(QStringLiteral("CREATE TRIGGER kept_%1 BEFORE UPDATE ON %1 FOR EACH ROW EXECUTE FUNCTION kept()").arg(table));
+            Exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN RowVer integer NOT NULL DEFAULT 0, "
+                                "ADD COLUMN ModifiedAt timestamp(6) DEFAULT clock_timestamp()").arg(table));
+            Exec(QStringLiteral("CREATE TRIGGER kept_%1 BEFORE UPDATE ON %1 FOR EACH ROW EXECUTE FUNCTION kept()").arg(table));
         }
     }
 }
@@ -281,10 +281,10 @@ int DropTriggerColumns(StoreWindow& store)
     const bool sqlite = store.backend() == Backend::SQLite;
     int bumped = 0;
     for (const QString& table : ChangedTables()) {
-        bumped += store.count(Statement(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE RowVer > 0").arg(table)));
-        store.exec(sqlite ? QStringLiteral("DROP TRIGGER kept_%1").arg(table) : QStringLiteral("DROP TRIGGER kept_%1 ON %1").arg(table));
+        bumped += Count(Statement(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE RowVer > 0").arg(table)));
+        Exec(sqlite ? QStringLiteral("DROP TRIGGER kept_%1").arg(table) : QStringLiteral("DROP TRIGGER kept_%1 ON %1").arg(table));
         for (const char* column : {"RowVer", "ModifiedAt"})
-            store.exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table, QLatin1String(column)));
+            Exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table, QLatin1String(column)));
     }
     return bumped;
 }
@@ -296,12 +296,12 @@ TEST_P(UndoUnderTriggers, GoesThroughAndLeavesTheirColumnsToThem)
     CorrectionCase c = test();
     if (backend() == Backend::PostgreSQL) {
         for (const QString& table : ChangedTables())
-            store.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN RowId integer GENERATED ALWAYS AS IDENTITY, "
-                                      "ADD COLUMN CreatedAt timestamp(6) DEFAULT clock_timestamp()").arg(table));
+            Exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN RowId integer GENERATED ALWAYS AS IDENTITY, "
+                                "ADD COLUMN CreatedAt timestamp(6) DEFAULT clock_timestamp()").arg(table));
         const char* keys[][2] = {{"OCHECK", "CheckNo"}, {"ORDERH", "CheckNo"}, {"ORDERH", "OrderPID"},
                                  {"ORDERI", "RefCheckNo"}, {"ORDERI", "OrderPID"}, {"INVOICE", "CheckNo"}};
         for (const auto& [table, column] : keys)
-            store.exec(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE char(12)").arg(QLatin1String(table), QLatin1String(column)));
+            Exec(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE char(12)").arg(QLatin1String(table), QLatin1String(column)));
         w().ShowCheck();
         c.row = c.row.leftJustified(12);
     }
@@ -310,7 +310,7 @@ TEST_P(UndoUnderTriggers, GoesThroughAndLeavesTheirColumnsToThem)
     AddAudit(expected, Audit(QStringLiteral("復原"), QStringLiteral("復原:") + c.auditMessage));
     KeepByTrigger(store);
     store.run(c);
-    ASSERT_EQ(store.errorLog(), QString());
+    ASSERT_EQ(ErrorLog(), QString());
     frmHistory& h = history();
     store.forgetPrompts();
 
@@ -321,7 +321,7 @@ TEST_P(UndoUnderTriggers, GoesThroughAndLeavesTheirColumnsToThem)
     EXPECT_EQ(HistoryRows(h).value(1), HistoryRow(c, QStringLiteral("已復原")));
     EXPECT_GT(DropTriggerColumns(store), 0) << "the triggers kept their columns";
     EXPECT_TRUE(SameStore(expected, store.dump()));
-    EXPECT_EQ(store.errorLog(), QString());
+    EXPECT_EQ(ErrorLog(), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Journal, UndoUnderTriggers,
@@ -344,7 +344,7 @@ TEST_P(FixedWidthKeys, AppearWithoutTheirPaddingAndComeBack)
     const char* keys[][2] = {{"OCHECK", "CheckNo"}, {"ORDERH", "CheckNo"}, {"ORDERH", "OrderPID"}, {"ORDERI", "RefCheckNo"},
                              {"ORDERI", "OrderPID"}, {"INVOICE", "CheckNo"}};
     for (const auto& [table, column] : keys)
-        store.exec(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE char(12)").arg(QLatin1String(table), QLatin1String(column)));
+        Exec(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE char(12)").arg(QLatin1String(table), QLatin1String(column)));
     store.window().ShowCheck();
     CorrectionCase c = GetParam();
     c.row = c.row.leftJustified(12);
@@ -367,7 +367,7 @@ TEST_P(FixedWidthKeys, AppearWithoutTheirPaddingAndComeBack)
     h.cmdUndo->click();
     EXPECT_EQ(store.script().boxTexts(), QStringList{QStringLiteral("確定要復原這筆修改嗎?\n") + c.auditMessage});
     EXPECT_TRUE(SameStore(expected, store.dump()));
-    EXPECT_EQ(store.errorLog(), QString());
+    EXPECT_EQ(ErrorLog(), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(PostgreSQL, FixedWidthKeys, ::testing::ValuesIn(FiveCorrections()),
@@ -392,65 +392,65 @@ const std::vector<UndoRefusal>& UndoRefusals()
     const QString changed = QStringLiteral("資料已被修改");
     static const std::vector<UndoRefusal> cases = {
         {"DeletedBillNumberTakenAgain", "DeleteBill",
-         [](StoreWindow& s) { s.exec(InsertBill(QStringLiteral("A240102960"), kOtherDay, 990)); }, taken},
+         [](StoreWindow&) { Exec(InsertBill(QStringLiteral("A240102960"), kOtherDay, 990)); }, taken},
         {"OldBillNumberTakenAgain", "ChangeBill",
-         [](StoreWindow& s) { s.exec(InsertBill(QStringLiteral("A240102960"), kDay, 990)); }, taken},
+         [](StoreWindow&) { Exec(InsertBill(QStringLiteral("A240102960"), kDay, 990)); }, taken},
         {"RenumberedBillsItemChanged", "ChangeBill",
-         [](StoreWindow& s) { s.exec(QStringLiteral("UPDATE ORDERI SET Qty = 9 WHERE RefCheckNo = 'A240102961' AND ItemSeq = 2")); },
+         [](StoreWindow&) { Exec(QStringLiteral("UPDATE ORDERI SET Qty = 9 WHERE RefCheckNo = 'A240102961' AND ItemSeq = 2")); },
          changed},
         {"RenumberedBillGotAnInvoice", "ChangeBill",
-         [](StoreWindow& s) { s.exec(InsertInvoice(QStringLiteral("ZN00000001"), QStringLiteral("A240102961"), kDay)); }, changed},
+         [](StoreWindow&) { Exec(InsertInvoice(QStringLiteral("ZN00000001"), QStringLiteral("A240102961"), kDay)); }, changed},
         {"NextBillNumberIssuedSince", "ResetNextBill",
-         [](StoreWindow& s) { s.exec(QStringLiteral("UPDATE xxNo SET NoNext = 8 WHERE NoCode = 'CK' AND NoBy = '20240102'")); },
+         [](StoreWindow&) { Exec(QStringLiteral("UPDATE xxNo SET NoNext = 8 WHERE NoCode = 'CK' AND NoBy = '20240102'")); },
          changed},
         {"OldOrderNumberTakenAgain", "ChangeOrder",
-         [](StoreWindow& s) {
-             s.exec(InsertOrder(QStringLiteral("T-7"), 7, QStringLiteral("T"), QStringLiteral("03"), QStringLiteral("12"),
-                                QStringLiteral("A240102970"), kDay, 990));
+         [](StoreWindow&) {
+             Exec(InsertOrder(QStringLiteral("T-7"), 7, QStringLiteral("T"), QStringLiteral("03"), QStringLiteral("12"),
+                              QStringLiteral("A240102970"), kDay, 990));
          },
          orderTaken},
         {"RenumberedOrdersItemChanged", "ChangeOrder",
-         [](StoreWindow& s) { s.exec(QStringLiteral("UPDATE ORDERI SET Qty = 4 WHERE OrderPID = 'T-11' AND ItemSeq = 1")); },
+         [](StoreWindow&) { Exec(QStringLiteral("UPDATE ORDERI SET Qty = 4 WHERE OrderPID = 'T-11' AND ItemSeq = 1")); },
          changed},
         {"TableNumberIssuedSince", "ResetNextOrder",
-         [](StoreWindow& s) { s.exec(QStringLiteral("UPDATE xxNo SET NoNext = 21 WHERE NoCode = '0312' AND NoBy = '20240102'")); },
+         [](StoreWindow&) { Exec(QStringLiteral("UPDATE xxNo SET NoNext = 21 WHERE NoCode = '0312' AND NoBy = '20240102'")); },
          changed},
         // The deleted bill's order number S-1 given to another bill's order (a renumber onto the
         // number the deletion freed): two orders S-1 would share the day.
         {"DeletedBillsOrderNumberTakenAgain", "DeleteBill",
-         [](StoreWindow& s) {
-             s.exec(InsertOrder(QStringLiteral("S-1"), 1, QStringLiteral("S"), QStringLiteral("01"), QStringLiteral("40"),
-                                QStringLiteral("A240102950"), kDay, 990));
+         [](StoreWindow&) {
+             Exec(InsertOrder(QStringLiteral("S-1"), 1, QStringLiteral("S"), QStringLiteral("01"), QStringLiteral("40"),
+                              QStringLiteral("A240102950"), kDay, 990));
          },
          orderTaken},
         {"DeletedBillsOrderNumberHeldByAnItem", "DeleteBill",
-         [](StoreWindow& s) { s.exec(InsertItem(QStringLiteral("A240102950"), QStringLiteral("S-1"), 1, 1, kDay)); }, orderTaken},
+         [](StoreWindow&) { Exec(InsertItem(QStringLiteral("A240102950"), QStringLiteral("S-1"), 1, 1, kDay)); }, orderTaken},
         // The bill's number written since by a till into an item or an invoice of another bill.
         {"DeletedBillNumberHeldByAnItem", "DeleteBill",
-         [](StoreWindow& s) { s.exec(InsertItem(QStringLiteral("A240102960"), QStringLiteral("T-5"), 5, 3, kDay)); }, taken},
+         [](StoreWindow&) { Exec(InsertItem(QStringLiteral("A240102960"), QStringLiteral("T-5"), 5, 3, kDay)); }, taken},
         {"DeletedBillNumberHeldByAnInvoice", "DeleteBill",
-         [](StoreWindow& s) { s.exec(InsertInvoice(QStringLiteral("ZN00000002"), QStringLiteral("A240102960"), kDay)); }, taken},
+         [](StoreWindow&) { Exec(InsertInvoice(QStringLiteral("ZN00000002"), QStringLiteral("A240102960"), kDay)); }, taken},
         {"DeletedBillNumberHeldByAnOrder", "DeleteBill",
-         [](StoreWindow& s) {
-             s.exec(InsertOrder(QStringLiteral("T-30"), 30, QStringLiteral("T"), QStringLiteral("03"), QStringLiteral("12"),
-                                QStringLiteral("A240102960"), kDay, 990));
+         [](StoreWindow&) {
+             Exec(InsertOrder(QStringLiteral("T-30"), 30, QStringLiteral("T"), QStringLiteral("03"), QStringLiteral("12"),
+                              QStringLiteral("A240102960"), kDay, 990));
          },
          taken},
         // The invoice the deletion detached was given to another bill since: the undo cannot give it
         // back, so it gives back nothing.
         {"DetachedInvoiceAttachedElsewhere", "DeleteBill",
-         [](StoreWindow& s) { s.exec(QStringLiteral("UPDATE INVOICE SET CheckNo = 'A240102950' WHERE InvNo = 'ZZ0000903'")); },
+         [](StoreWindow&) { Exec(QStringLiteral("UPDATE INVOICE SET CheckNo = 'A240102950' WHERE InvNo = 'ZZ0000903'")); },
          changed},
         {"OldBillNumberHeldByAnItem", "ChangeBill",
-         [](StoreWindow& s) { s.exec(InsertItem(QStringLiteral("A240102960"), QStringLiteral("T-5"), 5, 3, kDay)); }, taken},
+         [](StoreWindow&) { Exec(InsertItem(QStringLiteral("A240102960"), QStringLiteral("T-5"), 5, 3, kDay)); }, taken},
         // A reset set back onto a serial taken since: bill ...006 renumbered into being, or table T's
         // order T-40, exactly what the resets themselves refuse.
         {"RestoredNextBillNumberTaken", "ResetNextBill",
-         [](StoreWindow& s) { s.exec(InsertBill(QStringLiteral("A240102006"), kDay, 990)); }, taken},
+         [](StoreWindow&) { Exec(InsertBill(QStringLiteral("A240102006"), kDay, 990)); }, taken},
         {"RestoredNextTableNumberTaken", "ResetNextOrder",
-         [](StoreWindow& s) {
-             s.exec(InsertOrder(QStringLiteral("T-40"), 40, QStringLiteral("T"), QStringLiteral("03"), QStringLiteral("12"),
-                                QStringLiteral("A240102970"), kDay, 990));
+         [](StoreWindow&) {
+             Exec(InsertOrder(QStringLiteral("T-40"), 40, QStringLiteral("T"), QStringLiteral("03"), QStringLiteral("12"),
+                              QStringLiteral("A240102970"), kDay, 990));
          },
          orderTaken},
     };
@@ -484,7 +484,7 @@ TEST_P(UndoRefused, ChangesNothingAndSaysWhy)
     EXPECT_EQ(refusal.icon, MsgIcon::Exclamation);
     EXPECT_EQ(store.recorder().messages, QStringList{});
     EXPECT_TRUE(SameStore(before, store.dump()));
-    EXPECT_EQ(store.errorLog(), QString());
+    EXPECT_EQ(ErrorLog(), QString());
     // Still listed as it was, and still offered.
     EXPECT_EQ(HistoryRows(h), QList<QStringList>{HistoryRow(c)});
     h.fgHistory->select(1, 1);
@@ -543,7 +543,7 @@ const std::vector<Settling>& Settlings()
              s.removeInjectedFailures();
              SetJournalState(JournalState::Pending, QStringLiteral("Command = 'Undo'"));
              SetJournalState(JournalState::Undone, QStringLiteral("Command = 'BillDeletion'"));
-             s.exec(InsertBill(QStringLiteral("A240102960"), kDay, 990));
+             Exec(InsertBill(QStringLiteral("A240102960"), kDay, 990));
          },
          {undo, HistoryRow(Case("DeleteBill"), unconfirmed)}, {false, false}},
         // The renumbering happened, its mark was lost, and the bill was renumbered again.
@@ -561,7 +561,7 @@ const std::vector<Settling>& Settlings()
              s.run(Case("ChangeOrder"));
              SetJournalState(JournalState::Pending, QStringLiteral("1 = 1"));
              for (const char* table : {"ORDERH", "ORDERI"})
-                 s.exec(QStringLiteral("UPDATE %1 SET OrderPID = 'T-7', TblSeq = 7 WHERE OrderPID = 'T-11'").arg(QLatin1String(table)));
+                 Exec(QStringLiteral("UPDATE %1 SET OrderPID = 'T-7', TblSeq = 7 WHERE OrderPID = 'T-11'").arg(QLatin1String(table)));
          },
          {HistoryRow(Case("ChangeOrder")), HistoryRow(Case("ResetNextBill"))}, {true, true}},
         // An error at the commit: the server may have committed; here it did not.
@@ -667,7 +667,7 @@ TEST_P(JournalTest, OneEntryThatCannotBeSettledHidesNoOther)
         EXPECT_EQ(HistoryRows(history()), both);
         EXPECT_EQ(Offered(*w().frmHist), (std::vector<bool>{true, true}));
         EXPECT_TRUE(store.script().boxes.empty()) << store.script().boxTexts().join(QLatin1Char('|')).toStdString();
-        EXPECT_TRUE(store.errorLog().contains(QStringLiteral("MarkJournal"))) << store.errorLog().toStdString();
+        EXPECT_TRUE(ErrorLog().contains(QStringLiteral("MarkJournal"))) << ErrorLog().toStdString();
         w().frmHist->close();
     }
     // Settled for good once the journal can be written.
@@ -679,13 +679,13 @@ TEST_P(JournalTest, OneEntryThatCannotBeSettledHidesNoOther)
 
     // The audit table can't be read: the entry left pending stays unconfirmed, the other is listed.
     SetJournalState(JournalState::Pending, QStringLiteral("Command = 'OrderRenumber'"));
-    store.exec(QStringLiteral("ALTER TABLE xxAPLOG RENAME TO xxAPLOG_away"));
+    Exec(QStringLiteral("ALTER TABLE xxAPLOG RENAME TO xxAPLOG_away"));
     EXPECT_EQ(HistoryRows(history()),
               (QList<QStringList>{HistoryRow(Case("ChangeOrder"), QStringLiteral("未確認")), HistoryRow(Case("ResetNextBill"))}));
     EXPECT_EQ(Offered(*w().frmHist), (std::vector<bool>{false, true}));
     EXPECT_TRUE(store.script().boxes.empty());
-    EXPECT_TRUE(store.errorLog().contains(QStringLiteral("ReadJournal"))) << store.errorLog().toStdString();
-    store.exec(QStringLiteral("ALTER TABLE xxAPLOG_away RENAME TO xxAPLOG"));
+    EXPECT_TRUE(ErrorLog().contains(QStringLiteral("ReadJournal"))) << ErrorLog().toStdString();
+    Exec(QStringLiteral("ALTER TABLE xxAPLOG_away RENAME TO xxAPLOG"));
 }
 
 // A correction with the journal locked by another process goes on without an entry, and the
@@ -704,8 +704,8 @@ TEST_P(JournalTest, ALockedJournalNeverHoldsTheStoreDuringACorrection)
     EXPECT_TRUE(SameStore(expected, store.dump()));
     EXPECT_EQ(waits.inside, 0);
     EXPECT_TRUE(store.script().boxes.empty());
-    EXPECT_EQ(store.errorRecords(), 1);
-    EXPECT_TRUE(store.errorLog().contains(QStringLiteral("WriteJournal"))) << store.errorLog().toStdString();
+    EXPECT_EQ(ErrorRecords(ErrorLog()), 1);
+    EXPECT_TRUE(ErrorLog().contains(QStringLiteral("WriteJournal"))) << ErrorLog().toStdString();
     EXPECT_EQ(HistoryRows(history()), QList<QStringList>{HistoryRow(c, QStringLiteral("無法復原"))});
     EXPECT_EQ(Offered(*w().frmHist), std::vector<bool>{false});
 }
@@ -730,7 +730,7 @@ TEST_P(JournalTest, ALockedJournalRefusesAnUndoBeforeItTouchesTheStore)
         EXPECT_EQ(store.script().boxes.back().icon, MsgIcon::Exclamation);
         EXPECT_TRUE(SameStore(before, store.dump()));
         EXPECT_EQ(waits.inside, 0);
-        EXPECT_TRUE(store.errorLog().contains(QStringLiteral("WriteJournal"))) << store.errorLog().toStdString();
+        EXPECT_TRUE(ErrorLog().contains(QStringLiteral("WriteJournal"))) << ErrorLog().toStdString();
     }
     // Still offered; undone once; after a restart not again.
     frmHistory& h = UndoRow(store, 1);
@@ -746,8 +746,8 @@ TEST_P(JournalTest, ALockedJournalRefusesAnUndoBeforeItTouchesTheStore)
 // transaction) goes on without an entry.
 TEST_P(JournalTest, ACorrectionWhoseSavedRowsCannotBeReadGoesOn)
 {
-    store.exec(QStringLiteral("ALTER TABLE ORDERI ADD COLUMN \"Group\" NUMERIC(10,2)"));
-    store.exec(QStringLiteral("UPDATE ORDERI SET \"Group\" = 1.25"));
+    Exec(QStringLiteral("ALTER TABLE ORDERI ADD COLUMN \"Group\" NUMERIC(10,2)"));
+    Exec(QStringLiteral("UPDATE ORDERI SET \"Group\" = 1.25"));
     const CorrectionCase& c = Case("DeleteBill");
     StoreDump expected = store.dump();
     c.change(expected);
@@ -758,7 +758,7 @@ TEST_P(JournalTest, ACorrectionWhoseSavedRowsCannotBeReadGoesOn)
     EXPECT_TRUE(SameStore(expected, store.dump()));
     EXPECT_EQ(store.recorder().messages, c.messages);
     EXPECT_TRUE(store.script().boxes.size() == 1u) << store.script().boxTexts().join(QLatin1Char('|')).toStdString();
-    const bool unsaved = store.errorLog().contains(QStringLiteral("WriteJournal"));
+    const bool unsaved = ErrorLog().contains(QStringLiteral("WriteJournal"));
     EXPECT_EQ(HistoryRows(history()), QList<QStringList>{HistoryRow(c, unsaved ? QStringLiteral("無法復原") : QString())});
 }
 
@@ -777,7 +777,7 @@ TEST_P(JournalTest, SurvivesARestartOfTheProgram)
     store.script().answerBox(MsgResult::Yes);
     h.cmdUndo->click();
     EXPECT_TRUE(SameStore(expected, store.dump()));
-    EXPECT_EQ(store.errorLog(), QString());
+    EXPECT_EQ(ErrorLog(), QString());
 }
 
 TEST_P(JournalTest, AJournalThatCannotBeWrittenLetsTheCorrectionGoOn)
@@ -793,8 +793,8 @@ TEST_P(JournalTest, AJournalThatCannotBeWrittenLetsTheCorrectionGoOn)
 
     EXPECT_TRUE(SameStore(expected, store.dump()));
     EXPECT_EQ(store.recorder().messages, c.messages);
-    EXPECT_EQ(store.errorRecords(), 1);
-    EXPECT_TRUE(store.errorLog().contains(QStringLiteral("WriteJournal"))) << store.errorLog().toStdString();
+    EXPECT_EQ(ErrorRecords(ErrorLog()), 1);
+    EXPECT_TRUE(ErrorLog().contains(QStringLiteral("WriteJournal"))) << ErrorLog().toStdString();
     EXPECT_TRUE(store.script().boxes.empty());
 
     // The history says it cannot be undone.
@@ -830,7 +830,7 @@ TEST_P(JournalTest, ListsInTheJournalsOrderWhateverTheClockSaid)
     const char* const made[] = {"ResetNextBill", "ChangeOrder", "ChangeBill", "ResetNextBill"};
     QTime clock(12, 0);
     for (const char* name : made) {
-        store.script().setNow(QDateTime(kDay, clock));
+        store.clock().setNow(QDateTime(kDay, clock));
         clock = clock.addSecs(-3600);   // set back an hour before the next one
         std::optional<JournalLock> lock;   // the renumbering with the journal locked: no entry
         if (QLatin1String(name) == QLatin1String("ChangeBill")) lock.emplace();
@@ -848,15 +848,15 @@ TEST_P(JournalTest, RowsComeBackExactly)
     const bool sqlite = GetParam() == Backend::SQLite;
     const QString timestamp = sqlite ? QStringLiteral("DATETIME") : QStringLiteral("timestamp");
     const QString real = sqlite ? QStringLiteral("REAL") : QStringLiteral("double precision");
-    store.exec(QStringLiteral("ALTER TABLE ORDERI ADD COLUMN Discount NUMERIC(10,2)"));
-    store.exec(QStringLiteral("ALTER TABLE ORDERI ADD COLUMN Weight %1").arg(real));
-    store.exec(QStringLiteral("ALTER TABLE ORDERI ADD COLUMN ServedAt %1").arg(timestamp));
-    store.exec(QStringLiteral("ALTER TABLE ORDERI ADD COLUMN Note VARCHAR(20)"));
-    store.exec(QStringLiteral("ALTER TABLE ORDERH ADD COLUMN Ratio NUMERIC"));
-    store.exec(QStringLiteral("UPDATE ORDERI SET Discount = 1.50, Weight = 0.1, ServedAt = '2024-01-02 12:34:56.789', "
-                              "Note = '  a note  ' WHERE RefCheckNo = 'A240102960' AND ItemSeq = 1"));
-    store.exec(QStringLiteral("UPDATE ORDERI SET Weight = 1e-7 WHERE RefCheckNo = 'A240102960' AND ItemSeq = 2"));
-    store.exec(QStringLiteral("UPDATE ORDERH SET Ratio = 12.500 WHERE CheckNo = 'A240102960'"));
+    Exec(QStringLiteral("ALTER TABLE ORDERI ADD COLUMN Discount NUMERIC(10,2)"));
+    Exec(QStringLiteral("ALTER TABLE ORDERI ADD COLUMN Weight %1").arg(real));
+    Exec(QStringLiteral("ALTER TABLE ORDERI ADD COLUMN ServedAt %1").arg(timestamp));
+    Exec(QStringLiteral("ALTER TABLE ORDERI ADD COLUMN Note VARCHAR(20)"));
+    Exec(QStringLiteral("ALTER TABLE ORDERH ADD COLUMN Ratio NUMERIC"));
+    Exec(QStringLiteral("UPDATE ORDERI SET Discount = 1.50, Weight = 0.1, ServedAt = '2024-01-02 12:34:56.789', "
+                        "Note = '  a note  ' WHERE RefCheckNo = 'A240102960' AND ItemSeq = 1"));
+    Exec(QStringLiteral("UPDATE ORDERI SET Weight = 1e-7 WHERE RefCheckNo = 'A240102960' AND ItemSeq = 2"));
+    Exec(QStringLiteral("UPDATE ORDERH SET Ratio = 12.500 WHERE CheckNo = 'A240102960'"));
     // The values as the store keeps them, read by the store itself.
     const QString exact = sqlite
         ? QStringLiteral("SELECT ItemSeq || '|' || quote(Discount) || '|' || typeof(Discount) || '|' || quote(Weight) || '|' "
@@ -867,7 +867,7 @@ TEST_P(JournalTest, RowsComeBackExactly)
                          "|| '|' || COALESCE(ServedAt::text, 'null') || '|' || COALESCE('[' || Note || ']', 'null') || '|' "
                          "|| COALESCE(Ratio::text, 'null') FROM ORDERI JOIN ORDERH USING (OrderDate, OrderPID) "
                          "WHERE RefCheckNo = 'A240102960' ORDER BY ItemSeq");
-    const QStringList before = store.column(Statement(exact));
+    const QStringList before = Column(Statement(exact));
     ASSERT_EQ(before.size(), 2);
     StoreDump expected = store.dump();
     const CorrectionCase& c = Case("DeleteBill");
@@ -881,8 +881,8 @@ TEST_P(JournalTest, RowsComeBackExactly)
     h.cmdUndo->click();
 
     EXPECT_TRUE(SameStore(expected, store.dump()));
-    EXPECT_EQ(store.column(Statement(exact)), before);
-    EXPECT_EQ(store.errorLog(), QString());
+    EXPECT_EQ(Column(Statement(exact)), before);
+    EXPECT_EQ(ErrorLog(), QString());
 }
 
 // Every column type comes back exact, and the columns a store computes are left to it: a
@@ -898,17 +898,17 @@ TEST_P(JournalTest, EveryColumnTypeComesBack)
         : QStringList{QStringLiteral("\"Group\" varchar(10)"), QStringLiteral("Twice integer GENERATED ALWAYS AS (Qty * 2) STORED"),
                       QStringLiteral("ServedAt timestamp(6)"), QStringLiteral("PrepTime time(6)"),
                       QStringLiteral("Discount numeric(12,4)"), QStringLiteral("LineId integer GENERATED ALWAYS AS IDENTITY")};
-    for (const QString& column : columns) store.exec(QStringLiteral("ALTER TABLE ORDERI ADD COLUMN ") + column);
-    store.exec(QStringLiteral("UPDATE ORDERI SET \"Group\" = 'g1', ServedAt = '2024-01-02 12:34:56.789123', "
-                              "PrepTime = '00:12:34.567891', Discount = 1.2345 WHERE RefCheckNo = 'A240102960' AND ItemSeq = 1"));
-    store.exec(QStringLiteral("UPDATE ORDERI SET ServedAt = '2024-01-02 23:59:59.000001' WHERE RefCheckNo = 'A240102960' AND ItemSeq = 2"));
+    for (const QString& column : columns) Exec(QStringLiteral("ALTER TABLE ORDERI ADD COLUMN ") + column);
+    Exec(QStringLiteral("UPDATE ORDERI SET \"Group\" = 'g1', ServedAt = '2024-01-02 12:34:56.789123', "
+                        "PrepTime = '00:12:34.567891', Discount = 1.2345 WHERE RefCheckNo = 'A240102960' AND ItemSeq = 1"));
+    Exec(QStringLiteral("UPDATE ORDERI SET ServedAt = '2024-01-02 23:59:59.000001' WHERE RefCheckNo = 'A240102960' AND ItemSeq = 2"));
     const QString exact = sqlite
         ? QStringLiteral("SELECT ItemSeq || '|' || quote(\"Group\") || '|' || Twice || '|' || quote(ServedAt) || '|' || "
                          "quote(PrepTime) || '|' || quote(Discount) FROM ORDERI WHERE RefCheckNo = 'A240102960' ORDER BY ItemSeq")
         : QStringLiteral("SELECT ItemSeq || '|' || COALESCE(\"Group\", 'null') || '|' || Twice || '|' || ServedAt::text || '|' || "
                          "COALESCE(PrepTime::text, 'null') || '|' || COALESCE(Discount::text, 'null') || '|' || LineId "
                          "FROM ORDERI WHERE RefCheckNo = 'A240102960' ORDER BY ItemSeq");
-    const QStringList before = store.column(Statement(exact));
+    const QStringList before = Column(Statement(exact));
     ASSERT_EQ(before.size(), 2);
     EXPECT_TRUE(before.first().contains(QStringLiteral("56.789123"))) << before.first().toStdString();
     StoreDump expected = store.dump();
@@ -917,7 +917,7 @@ TEST_P(JournalTest, EveryColumnTypeComesBack)
     AddAudit(expected, Audit(QStringLiteral("復原"), QStringLiteral("復原:") + c.auditMessage));
 
     store.run(c);
-    EXPECT_EQ(store.errorLog(), QString()) << "the journal reads the table";
+    EXPECT_EQ(ErrorLog(), QString()) << "the journal reads the table";
     frmHistory& h = history();
     EXPECT_EQ(HistoryRows(h), QList<QStringList>{HistoryRow(c)});
     h.fgHistory->select(1, 1);
@@ -928,8 +928,8 @@ TEST_P(JournalTest, EveryColumnTypeComesBack)
     EXPECT_EQ(store.script().boxTexts().size(), 1) << store.script().boxTexts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(store.recorder().messages, QStringList{QStringLiteral("復原完成")});
     EXPECT_TRUE(SameStore(expected, store.dump()));
-    EXPECT_EQ(store.column(Statement(exact)), before);
-    EXPECT_EQ(store.errorLog(), QString());
+    EXPECT_EQ(Column(Statement(exact)), before);
+    EXPECT_EQ(ErrorLog(), QString());
 }
 
 // A row the store no longer takes as it was (here a rule set up since, that refuses every new
@@ -954,14 +954,14 @@ TEST_P(JournalTest, ARowTheStoreNoLongerTakesRefusesTheUndo)
     EXPECT_TRUE(refusal.text.contains(QStringLiteral("injected"))) << refusal.text.toStdString();
     EXPECT_EQ(refusal.icon, MsgIcon::Exclamation);
     EXPECT_TRUE(SameStore(before, store.dump()));
-    EXPECT_EQ(store.errorLog(), QString());
+    EXPECT_EQ(ErrorLog(), QString());
     EXPECT_EQ(HistoryRows(h), QList<QStringList>{HistoryRow(c)});
     h.fgHistory->select(1, 1);
     EXPECT_TRUE(h.cmdUndo->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(Journal, JournalTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
-                         [](const ::testing::TestParamInfo<Backend>& info) { return BackendName(info.param); });
+                         BackendParamName);
 
 }  // namespace
 }  // namespace brevix::test

@@ -15,11 +15,6 @@
 
 namespace brevix::test::mainwindow {
 
-std::string StoreKindName(const ::testing::TestParamInfo<StoreKind>& info)
-{
-    return info.param == StoreKind::SQLite ? "SQLite" : "PostgreSQL";
-}
-
 MainWindowTest::MainWindowTest()
 {
     gIniFile = folder.iniPath();
@@ -31,7 +26,7 @@ MainWindowTest::MainWindowTest()
     gDateSep = QStringLiteral("/");
     gSqlDateDelim = QStringLiteral("'");
     gOpDate.clear();
-    prompts.setNow(QDateTime(kBillDay, QTime(10, 15)));
+    clock.setNow(QDateTime(kBillDay, QTime(10, 15)));
 }
 
 MainWindowTest::~MainWindowTest()
@@ -40,14 +35,14 @@ MainWindowTest::~MainWindowTest()
     store.reset();   // gCNT closes before its database goes
 }
 
-bool MainWindowTest::openStore(StoreKind kind, int bills)
+bool MainWindowTest::openStore(Backend backend, int bills)
 {
     sample::FolderSpec spec;
     spec.folder = folder.path();
     spec.store.day = kBillDay;
     spec.store.bills = bills;
     spec.store.neighbourBills = 2;
-    store = std::make_unique<TestStore>(kind, folder);
+    store = std::make_unique<TestStore>(backend, folder);
     if (!store->isReady()) return false;
     spec.odbc = store->odbcString();   // SQLite: spec.storeFile in the folder
     try {
@@ -86,49 +81,9 @@ fmBrevix& MainWindowTest::showWindow()
     return *window;
 }
 
-void MainWindowTest::exec(const QString& sql)
-{
-    ASSERT_TRUE(gCNT);
-    try {
-        gCNT->execute(sql);
-    } catch (const RunError& e) {
-        FAIL() << sql.toStdString() << ": " << e.description().toStdString();
-    }
-}
-
-QStringList MainWindowTest::column(const QString& sql)
-{
-    QStringList values;
-    if (!gCNT) {
-        ADD_FAILURE() << "no connection";
-        return values;
-    }
-    try {
-        Recordset rs = gCNT->execute(sql);
-        for (; !rs.eof(); rs.moveNext()) values << rs.text(0);
-    } catch (const RunError& e) {
-        ADD_FAILURE() << sql.toStdString() << ": " << e.description().toStdString();
-    }
-    return values;
-}
-
-QStringList MainWindowTest::columnTexts(const FlexGrid& grid, int col)
-{
-    QStringList texts;
-    for (int row = 1; row < grid.rows(); ++row) texts << grid.textMatrix(row, col);
-    return texts;
-}
-
-QString MainWindowTest::errorLog() const
-{
-    QFile file(gErrFile);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return FromCodePage(file.readAll());
-}
-
 void MainWindowStoreTest::SetUp()
 {
-    if (GetParam() == StoreKind::PostgreSQL) BREVIX_REQUIRE_PG();
+    if (GetParam() == Backend::PostgreSQL) BREVIX_REQUIRE_PG();
 }
 
 }  // namespace brevix::test::mainwindow

@@ -4,7 +4,9 @@
 // the connection gCNT opened from the settings, and the store's business date in gOpDate. Every
 // global it sets is put back when the test ends.
 #include "support/programFolder.h"
+#include "support/programReadings.h"
 #include "support/savedGlobals.h"
+#include "support/scriptedClock.h"
 #include "support/scriptedPrompts.h"
 #include "support/testStore.h"
 
@@ -26,9 +28,6 @@ namespace brevix::test {
 
 namespace mainwindow {
 
-using StoreKind = Backend;
-std::string StoreKindName(const ::testing::TestParamInfo<StoreKind>& info);
-
 // The business day of every store here, and a day next to it.
 inline const QDate kBillDay(2024, 1, 2);
 inline const QDate kDayAfter(2024, 1, 3);
@@ -40,7 +39,7 @@ protected:
 
     // Builds the program folder with a store of `bills` bills on kBillDay, opens gCNT from its
     // settings and sets gOpDate to kBillDay. False (with a test failure) when that fails.
-    bool openStore(StoreKind kind = StoreKind::SQLite, int bills = 12);
+    bool openStore(Backend backend = Backend::SQLite, int bills = 12);
     // Only the settings: the given [PARAM] keys and the catalogue, no store.
     void writeSettingsOnly(const QMap<QString, QString>& param);
     // Reads the settings file and opens gCNT from it (as the start-up does).
@@ -49,19 +48,13 @@ protected:
     // Creates the window and shows it (the load handler runs).
     fmBrevix& showWindow();
 
-    // Runs SQL on the store; fails the test when it fails.
-    void exec(const QString& sql);
-    // First column of every row of a query on the store.
-    QStringList column(const QString& sql);
-
-    static QStringList columnTexts(const FlexGrid& grid, int col);   // data rows only
-    QString errorLog() const;
-
 private:
     SavedGlobals saved_;   // first: the globals go back after everything below is gone
 
 protected:
     ScriptedPrompts prompts;
+    ScriptedClock clock;
+    RecordedProcessEnd ending;
     TempProgramFolder folder;
     sample::StoreSummary summary;
     std::unique_ptr<TestStore> store;
@@ -69,7 +62,7 @@ protected:
 };
 
 // The same tests on each store the machine offers (PostgreSQL only with its test server).
-class MainWindowStoreTest : public MainWindowTest, public ::testing::WithParamInterface<StoreKind> {
+class MainWindowStoreTest : public MainWindowTest, public ::testing::WithParamInterface<Backend> {
 protected:
     void SetUp() override;
 };
