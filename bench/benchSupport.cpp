@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <malloc.h>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -30,6 +31,13 @@ double nowMs()
 {
     using namespace std::chrono;
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 double median(std::vector<double> values)
@@ -156,10 +164,11 @@ sqlite3* storeHandle()
     return gCNT ? SqliteHandle(*gCNT) : nullptr;
 }
 
-sqlite3* openSqlite(const QString& path, bool readOnly)
+namespace {
+
+sqlite3* openSqliteWith(const QString& path, int flags)
 {
     sqlite3* db = nullptr;
-    const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     if (sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr) != SQLITE_OK) {
         const std::string message = db ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close(db);
@@ -167,6 +176,18 @@ sqlite3* openSqlite(const QString& path, bool readOnly)
     }
     sqlite3_busy_timeout(db, 15000);
     return db;
+}
+
+}  // namespace
+
+sqlite3* openSqlite(const QString& path, bool readOnly)
+{
+    return openSqliteWith(path, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+}
+
+sqlite3* openSqliteAsStore(const QString& path)
+{
+    return openSqliteWith(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE);
 }
 
 double replayRaw(sqlite3* db, const std::vector<TracedStatement>& statements, long long* textBytes)

@@ -25,6 +25,7 @@ namespace brevix::bench {
 
 // ---- time and statistics -------------------------------------------------------------------
 double nowMs();                              // steady clock, milliseconds
+double threadCpuMs();                        // CPU time of the calling thread (user and system), milliseconds
 double median(std::vector<double> values);
 
 // ---- memory of this process (/proc/self/status) ----------------------------------------------
@@ -93,8 +94,12 @@ private:
 // The sqlite3 handle behind gCNT (null when gCNT is not an open SQLite connection).
 sqlite3* storeHandle();
 
-// Opens an SQLite file through the C API; throws std::runtime_error on failure.
+// Opens an SQLite file through the C API; throws std::runtime_error on failure. Serialized, as
+// SQLite opens by default: a mutex around every call.
 sqlite3* openSqlite(const QString& path, bool readOnly);
+// Opens it as the program opens a store: no mutex around each call (a connection serves one
+// thread), a page cache of its own.
+sqlite3* openSqliteAsStore(const QString& path);
 
 // Runs the statements one by one (prepare, step to the end reading every column as text,
 // finalize); returns the milliseconds taken. textBytes, when given, receives the bytes read.

@@ -64,6 +64,8 @@ QString listLine(long long rows, double ms, double floorMs, double peakKiB, long
 struct Measured {
     long long rows = 0;
     double ms = 0, floorMs = 0;
+    double cpuMs = 0, floorCpuMs = 0;   // the thread's CPU time, which other load disturbs less
+    double serializedMs = 0;            // the floor on a connection with a mutex around each call
     long peakKiB = 0;
     long long textBytes = 0;
     double fitMs = 0;
@@ -90,7 +92,8 @@ void measureMemory(fmBrevix& window, Measured& m)
 void runSqliteLists(Report& report, const BenchOptions& options)
 {
     report.section(QStringLiteral("Bill list load on SQLite (ShowCheck into fgList, offscreen; floor: the same "
-                                  "statements stepped through the SQLite C API, every column read as text)"),
+                                  "statements stepped through the SQLite C API on a connection opened as the program "
+                                  "opens the store, every column read as text)"),
                    kListColumns);
     std::vector<Measured> all;
     for (const int bills : options.listSizes) {
@@ -107,19 +110,37 @@ void runSqliteLists(Report& report, const BenchOptions& options)
         trace.start();
         timedShowCheck(*window);
         const std::vector<TracedStatement> statements = trace.stop();
-        sqlite3* floorDb = openSqlite(path, true);
+        // The floor's connection is opened as the program opens the store; the same floor in
+        // SQLite's default serialized mode (the floor of earlier runs) pays a mutex on every call
+        // that the program does not, and is printed beside it.
+        sqlite3* floorDb = openSqliteAsStore(path);
+        sqlite3* serializedDb = openSqlite(path, true);
 
         Measured m;
-        std::vector<double> loads, floors;
+        std::vector<double> loads, floors, loadsCpu, floorsCpu, serialized;
         for (int i = 0; i < repeatsFor(bills); ++i) {
+            double cpu = threadCpuMs();
             floors.push_back(replayRaw(floorDb, statements));
+            floorsCpu.push_back(threadCpuMs() - cpu);
+            cpu = threadCpuMs();
             loads.push_back(timedShowCheck(*window));
+            loadsCpu.push_back(threadCpuMs() - cpu);
+            serialized.push_back(replayRaw(serializedDb, statements));
         }
         sqlite3_close(floorDb);
+        sqlite3_close(serializedDb);
         m.ms = median(loads);
         m.floorMs = median(floors);
+        m.cpuMs = median(loadsCpu);
+        m.floorCpuMs = median(floorsCpu);
+        m.serializedMs = median(serialized);
         measureMemory(*window, m);
         report.line(listLine(m.rows, m.ms, m.floorMs, static_cast<double>(m.peakKiB), m.textBytes, m.fitMs));
+        report.note(QStringLiteral("(CPU time of the thread: load %1 ms, floor %2 ms, ratio %3, %4 ns a row; "
+                                   "the floor serialized: %5 ms, ratio %6)")
+                        .arg(fmt(m.cpuMs, 2), fmt(m.floorCpuMs, 2), fmt(m.cpuMs / m.floorCpuMs, 2),
+                             fmt(m.cpuMs * 1e6 / static_cast<double>(std::max<long long>(m.rows, 1)), 0),
+                             fmt(m.serializedMs, 2), fmt(m.ms / m.serializedMs, 2)));
         if (m.rows != bills)
             report.note(QStringLiteral("the list shows %1 rows, not %2").arg(m.rows).arg(bills));
         all.push_back(m);
@@ -135,8 +156,11 @@ void runSqliteLists(Report& report, const BenchOptions& options)
     }
 
     for (const Measured& m : all) {
-        if (m.rows == 100000)
-            report.target(QStringLiteral("SQLite list load, 100,000 bills, x floor"), m.ms / m.floorMs, 2.0, QStringLiteral("x"));
+        if (m.rows < 10000) continue;
+        report.target(QStringLiteral("SQLite list load, %1 bills, x floor").arg(thousands(m.rows)), m.ms / m.floorMs, 1.25,
+                      QStringLiteral("x"));
+        report.figure(QStringLiteral("SQLite list load, %1 bills, CPU time x floor's").arg(thousands(m.rows)),
+                      m.cpuMs / m.floorCpuMs, QStringLiteral("x"));
     }
     const Measured* small = nullptr;
     for (const Measured& m : all) {
@@ -151,7 +175,7 @@ void runSqliteLists(Report& report, const BenchOptions& options)
     if (!all.empty() && all.back().textBytes > 0) {
         const Measured& big = all.back();
         report.target(QStringLiteral("peak memory added at %1 bills / list text").arg(thousands(big.rows)),
-                      static_cast<double>(big.peakKiB) * 1024.0 / static_cast<double>(big.textBytes), 3.0,
+                      static_cast<double>(big.peakKiB) * 1024.0 / static_cast<double>(big.textBytes), 2.0,
                       QStringLiteral("x"));
     }
 }

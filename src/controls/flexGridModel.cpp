@@ -39,9 +39,38 @@ void FlexGridModel::pushRow(const QString& text)
     }
 }
 
+namespace {
+// Characters of one block: 64 KiB, below the size that malloc maps on its own, so that a reload
+// reuses the heap the last load freed.
+constexpr qsizetype kBlockChars = 32 * 1024 - 16;
+}  // namespace
+
+char16_t* FlexGridModel::blockSpace(qsizetype size)
+{
+    if (size > kBlockChars / 8) return nullptr;
+    if (size > blockFree_) {
+        blocks_.emplace_back(new char16_t[kBlockChars]);
+        blockFree_ = kBlockChars;
+    }
+    char16_t* space = blocks_.back().get() + (kBlockChars - blockFree_);
+    blockFree_ -= size;
+    return space;
+}
+
+void FlexGridModel::releaseBlocks()
+{
+    blocks_.clear();
+    blockFree_ = 0;
+}
+
 void FlexGridModel::pushCells(QStringView text, const quint32* given, int count)
 {
-    text_.emplace_back(text.data(), text.size());   // exact size: one allocation for the row
+    if (char16_t* space = text.isEmpty() ? nullptr : blockSpace(text.size())) {
+        std::copy(text.utf16(), text.utf16() + text.size(), space);
+        text_.push_back(QString::fromRawData(reinterpret_cast<const QChar*>(space), text.size()));
+    } else {
+        text_.emplace_back(text.data(), text.size());   // exact size: one allocation for the row
+    }
     const size_t base = ends_.size();
     ends_.resize(base + static_cast<size_t>(cols_));
     quint32* e = ends_.data() + base;
@@ -108,6 +137,8 @@ void FlexGridModel::setRows(int rows)
     if (announce) beginRemoveRows(QModelIndex(), rows - 1, shownRows_ - 1);
     text_.resize(static_cast<size_t>(rows));
     ends_.resize(static_cast<size_t>(rows) * static_cast<size_t>(cols_));
+    // The header row never lives in a block: with the data rows gone, so is every use of them.
+    if (rows == 1) releaseBlocks();
     if (announce) {
         shownRows_ = rows - 1;
         endRemoveRows();
@@ -172,6 +203,7 @@ void FlexGridModel::setCell(int row, int col, const QString& text)
 void FlexGridModel::clearCells()
 {
     for (QString& line : text_) line = QString();
+    releaseBlocks();
     std::fill(ends_.begin(), ends_.end(), 0);
     announceAll();
 }

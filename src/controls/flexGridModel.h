@@ -3,7 +3,10 @@
 // data, and model row i is grid row i + 1.
 //
 // Storage is compact for lists of a million rows: one QString per row and, for every row, one end
-// offset per column in one flat array. Cell c of a row spans [start(c), end(c)) of the row's text,
+// offset per column in one flat array. Rows appended whole (appendCells, the list loads) keep their
+// text in large shared blocks that the row's QString only points into, so that a load allocates
+// (and a reload frees) a block per few thousand rows rather than one string per row; a row
+// written cell by cell gets a string of its own. The blocks go when no data row is left. Cell c of a row spans [start(c), end(c)) of the row's text,
 // where start(0) is 0 and start(c) is end(c - 1) + 1 (one separator character follows each cell,
 // whatever character it is), capped at end(c). The offsets, not the separators, say where a cell
 // ends, so a cell may hold any character, tabs and line breaks included: appendCells takes a row
@@ -23,6 +26,7 @@
 #include <QStringView>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace brevix {
@@ -81,10 +85,16 @@ private:
     }
     void pushRow(const QString& text);
     void pushCells(QStringView text, const quint32* given, int count);
+    // Room for size characters in the current block (a new block when it is full); null when
+    // the row is too long to share a block.
+    char16_t* blockSpace(qsizetype size);
+    void releaseBlocks();
     void announceRow(const std::function<void()>& push);
     void announceAll();
 
-    std::vector<QString> text_;   // one per grid row
+    std::vector<QString> text_;   // one per grid row; a data row's may point into blocks_
+    std::vector<std::unique_ptr<char16_t[]>> blocks_;
+    qsizetype blockFree_ = 0;     // characters left at the end of the last block
     std::vector<quint32> ends_;   // rows() * cols_ end offsets
     std::vector<Qt::Alignment> align_;
     int cols_ = 0;

@@ -197,6 +197,48 @@ TEST_F(FlexGridTest, RowsAddedCellByCellKeepTabsAndLineBreaksInsideTheirCells)
     }
 }
 
+// Loaded rows share large blocks of text: many rows, each cut, rewrite, reload and clear keeps
+// every other row's text as it was, rows too long to share a block included.
+TEST_F(FlexGridTest, ManyRowsAddedWholeKeepTheirTextsThroughCutsRewritesAndReloads)
+{
+    grid.setFormatString("A|B|C");
+    auto cellsOf = [](int n) {
+        const QString long_ = n % 1000 == 7 ? QStringLiteral("帳單\t").repeated(2000) : QString();
+        return QStringList({QString::number(n), n % 3 ? QStringLiteral("帳單-%1").arg(n) : QString(), long_});
+    };
+    auto load = [&](int from, int to) {
+        FlexGridRow row;
+        for (int n = from; n < to; ++n) {
+            row.clear();
+            for (const QString& cell : cellsOf(n)) {
+                row.text() += cell;
+                row.endCell();
+            }
+            grid.addRow(row);
+        }
+    };
+    auto expectRows = [&](int count, int rewritten) {
+        ASSERT_EQ(grid.rows(), count + 1);
+        for (int n = 0; n < count; ++n) {
+            QStringList expected = cellsOf(n);
+            if (n == rewritten) expected[1] = QStringLiteral("new");
+            ASSERT_EQ(rowCells(grid, n + 1), expected) << n;
+        }
+    };
+    load(0, 6000);
+    expectRows(6000, -1);
+    grid.setTextMatrix(2001, 1, QStringLiteral("new"));
+    grid.setRows(4001);
+    load(4000, 9000);
+    expectRows(9000, 2000);
+    grid.setRows(1);
+    load(0, 3000);
+    expectRows(3000, -1);
+    grid.clear();
+    EXPECT_EQ(rowCells(grid, 2999), QStringList({"", "", ""}));
+    EXPECT_EQ(grid.textMatrix(0, 0), QString());
+}
+
 TEST_F(FlexGridTest, FormatTextSetsColumnsHeadingsAndCentring)
 {
     fill("A|B|C|D|E", {"1\t2\t3\t4\t5"});
