@@ -10,6 +10,7 @@
 #include "platform/programFolders.h"
 #include "platform/programInfo.h"
 #include "platform/singleInstance.h"
+#include "platform/startupMarks.h"
 #include "startup/commandLine.h"
 #include "startup/desktop.h"
 #include "startup/settings.h"
@@ -42,7 +43,13 @@ void EndAfterFirstPaint(QWidget& widget)
         bool eventFilter(QObject*, QEvent* event) override
         {
             if (event->type() == QEvent::Paint)
-                QMetaObject::invokeMethod(qApp, [] { prompts().endProcess(0); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    qApp,
+                    [] {
+                        StartupMark("bill list painted");
+                        prompts().endProcess(0);
+                    },
+                    Qt::QueuedConnection);
             return false;
         }
     };
@@ -62,6 +69,7 @@ void PlaceMainForm(QWidget& window)
 
 int sub_Main(int argc, char** argv)
 {
+    StartupMark("main");
     // The command line first: --help and --version answer without a display.
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QFile::decodeName(argv[i]);
@@ -89,6 +97,7 @@ int sub_Main(int argc, char** argv)
     QtPrompts qtPrompts;
     setPrompts(&qtPrompts);
     PrepareDesktopApplication(app);
+    StartupMark("Qt application");
 
     Reported(QStringLiteral("sub_Main"), [&] {
         if (AnotherInstanceRunning()) {
@@ -105,11 +114,16 @@ int sub_Main(int argc, char** argv)
             throw RunError(kErrPathNotFound, QStringLiteral("Path not found: ") + folders.dataFolder);
         InitGlobal(folders.settingsFile, folders.stateFolder);
         InitMsgDB();
+        StartupMark("settings and messages");
         basADODB_InitINIgCNT();
+        StartupMark("store opened");
         gMainForm = new fmBrevix();
+        StartupMark("window built");
         fdQorm_InitQorm();
+        StartupMark("store parameters");
         gMainForm->Show();
         PlaceMainForm(*gMainForm);
+        StartupMark("window placed");
         AnswerLaterStarts([] {
             if (gMainForm) BringToFront(*gMainForm);
         });

@@ -16,6 +16,7 @@
 #include "platform/programInfo.h"
 #include "platform/prompts.h"
 #include "platform/dateForms.h"
+#include "platform/startupMarks.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -321,7 +322,9 @@ void fmBrevix::Form_Load()
         // Painted before the lists load.
         show();
         QCoreApplication::processEvents();
+        StartupMark("first paint");
         InitForm();
+        StartupMark("bill list loaded");
     });
 }
 
