@@ -42,8 +42,9 @@ void runJournal(Report& report, const BenchOptions& options);
 
 // Launching the program (startup.cpp), shared by the start-up and round-trip sections.
 struct Launch {
-    double wallMs = -1;   // negative when the process failed or hung
-    double cpuMs = 0;     // user + system time of the process
+    double wallMs = -1;    // negative when the process failed or hung
+    double cpuMs = 0;      // user + system time of the process
+    double startedMs = 0;  // the steady clock (nowMs) at the launch
 };
 // Starts exe in folder with env, waits for its end (30 s at most) and times it; failure gets why.
 Launch launchProgram(const QString& exe, const QStringList& arguments, const QProcessEnvironment& env,

@@ -445,7 +445,7 @@ void runRoundTrips(Report& report, const BenchOptions& options)
     const QProcessEnvironment env = startupEnvironment(options.work);
 
     // The real program started on each folder, in turn.
-    std::vector<double> directMs, relayMs;
+    std::vector<double> directMs, relayMs, directCpuMs, relayCpuMs;
     Tally launchTally;
     QString failure;
     launchProgram(directProgram, {}, env, directFolder, &failure);   // fills the file cache
@@ -456,6 +456,8 @@ void runRoundTrips(Report& report, const BenchOptions& options)
         const Tally t = relay.take();
         directMs.push_back(d.wallMs);
         relayMs.push_back(r.wallMs);
+        directCpuMs.push_back(d.cpuMs);
+        relayCpuMs.push_back(r.cpuMs);
         launchTally = t;
     }
     if (!failure.isEmpty()) throw std::runtime_error(failure.toStdString());
@@ -468,10 +470,13 @@ void runRoundTrips(Report& report, const BenchOptions& options)
     launched.count.roundTrips = launchTally.roundTrips;
     rows.insert(rows.begin() + 4, launched);
     printRows(report, rows, true);
+    // What the relay adds beyond the direct launch is the round trips' wait; the CPU time shows how
+    // much of the rest is the program's own work (or the machine's load stretching it).
     report.note(QStringLiteral("start-up of the executable to its painted list: %1 ms straight to the server, %2 ms "
-                               "through the relay (medians of %3)")
+                               "through the relay (medians of %3; CPU time %4 and %5 ms)")
                     .arg(fmt(median(directMs), 0), fmt(median(relayMs), 0))
-                    .arg(relayMs.size()));
+                    .arg(relayMs.size())
+                    .arg(fmt(median(directCpuMs), 0), fmt(median(relayCpuMs), 0)));
     report.note(QStringLiteral("(corrections and lists: medians of %1 runs; ms at 10 ms: the action through the relay; "
                                "RT x 20 ms: the wait its round trips cost at that distance)")
                     .arg(runs));

@@ -59,6 +59,7 @@ Launch launchProgram(const QString& program, const QStringList& arguments, const
     Launch result;
     pid_t pid = 0;
     const double t0 = nowMs();
+    result.startedMs = t0;
     const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     QDir::setCurrent(QFile::decodeName(here));
@@ -115,6 +116,71 @@ QProcessEnvironment startupEnvironment(const QString& work)
 }
 
 namespace {
+
+// The steps of the launched program, from the marks it writes (StartupMark) on the steady clock
+// the launch was timed by: each step's time since the mark before it, the first since the launch,
+// and the process's end after the last mark.
+class LaunchSteps {
+public:
+    explicit LaunchSteps(const QString& file) : file_(file) {}
+
+    // The environment of a launch that writes its marks.
+    QProcessEnvironment environment(QProcessEnvironment env) const
+    {
+        env.insert(QStringLiteral("BREVIX_STARTUP_MARKS"), file_);
+        return env;
+    }
+    void clear() const { QFile::remove(file_); }
+    void add(const Launch& launch)
+    {
+        QFile marks(file_);
+        if (!marks.open(QIODevice::ReadOnly)) return;
+        double at = launch.startedMs;
+        for (const QByteArray& line : marks.readAll().split('\n')) {
+            const qsizetype space = line.indexOf(' ');
+            if (space <= 0) continue;
+            const double ms = line.left(space).toDouble();
+            record(QString::fromUtf8(line.mid(space + 1)), ms - at);
+            at = ms;
+        }
+        record(QStringLiteral("process ended"), launch.startedMs + launch.wallMs - at);
+    }
+    void print(Report& report, double floorMs) const
+    {
+        if (names_.empty()) return;
+        report.line(QStringLiteral("\n  the launch's steps, from the marks the program writes (medians; each since the step before):"));
+        double sum = 0;
+        for (size_t k = 0; k < names_.size(); ++k) {
+            const double ms = median(ms_[k]);
+            sum += ms;
+            report.line(QStringLiteral("  %1 %2 ms   (min %3, max %4)")
+                            .arg(QStringLiteral("  ") + names_[k], -31)
+                            .arg(fmt(ms, 1), 8)
+                            .arg(fmt(*std::min_element(ms_[k].begin(), ms_[k].end()), 1))
+                            .arg(fmt(*std::max_element(ms_[k].begin(), ms_[k].end()), 1)));
+        }
+        report.line(QStringLiteral("  %1 %2 ms   (the floor's whole launch: %3 ms)")
+                        .arg(QStringLiteral("  sum of the medians"), -31)
+                        .arg(fmt(sum, 1), 8)
+                        .arg(fmt(floorMs, 1)));
+    }
+
+private:
+    void record(const QString& name, double ms)
+    {
+        const auto at = std::find(names_.begin(), names_.end(), name);
+        const size_t k = static_cast<size_t>(at - names_.begin());
+        if (at == names_.end()) {
+            names_.push_back(name);
+            ms_.emplace_back();
+        }
+        ms_[k].push_back(ms);
+    }
+
+    QString file_;
+    std::vector<QString> names_;
+    std::vector<std::vector<double>> ms_;
+};
 
 // The program's start-up steps after its settings, run in this process on the program folder's
 // store, each timed: where the launch's time beyond the floor goes. The first run pays what the
@@ -203,16 +269,21 @@ void runStartup(Report& report, const BenchOptions& options)
         {QStringLiteral("empty window (no text)"), options.emptyExe, {QStringLiteral("--empty")}, {}, {}},
     };
     QString failure;
+    LaunchSteps steps(QDir(options.work).filePath(QStringLiteral("startup-marks.txt")));
+    const QProcessEnvironment marked = steps.environment(env);
     // The first launches fill the system's file cache and are not counted. The order turns each
     // round, so that no program always follows the same one.
     const int rounds = options.startupRuns + 2;
     for (int i = 0; i < rounds && failure.isEmpty(); ++i) {
         for (int k = 0; k < 3 && failure.isEmpty(); ++k) {
             Subject& subject = subjects[(i + k) % 3];
-            const Launch run = launchProgram(subject.exe, subject.arguments, env, folder, &failure);
+            const bool program = &subject == &subjects[0];
+            if (program) steps.clear();
+            const Launch run = launchProgram(subject.exe, subject.arguments, program ? marked : env, folder, &failure);
             if (i < 2 || !failure.isEmpty()) continue;
             subject.wall.push_back(run.wallMs);
             subject.cpu.push_back(run.cpuMs);
+            if (program) steps.add(run);
         }
     }
     if (!failure.isEmpty() || subjects[0].wall.empty()) {
@@ -236,6 +307,7 @@ void runStartup(Report& report, const BenchOptions& options)
                     .arg(fmt(ratio, 2), fmt(median(app.cpu) / median(floor.cpu), 2),
                          fmt(median(app.wall) / median(empty.wall), 2)));
     report.note(QStringLiteral("(%1 launches each, in turn, after 2 rounds unrecorded; medians)").arg(app.wall.size()));
+    steps.print(report, median(floor.wall));
     printSteps(report, QDir(folder).filePath(spec.storeFile), options.startupRuns);
     report.target(QStringLiteral("start-up, %1 bills, x floor").arg(thousands(options.startupBills)), ratio, 1.3,
                   QStringLiteral("x"));

@@ -11,6 +11,7 @@
 #include "platform/processEnd.h"
 #include "platform/programInfo.h"
 #include "platform/singleInstance.h"
+#include "platform/startupMarks.h"
 #include "startup/commandLine.h"
 #include "startup/desktop.h"
 #include "startup/settings.h"
@@ -43,7 +44,13 @@ void EndAfterFirstPaint(QWidget& widget)
         bool eventFilter(QObject*, QEvent* event) override
         {
             if (event->type() == QEvent::Paint)
-                QMetaObject::invokeMethod(qApp, [] { EndProcess(0); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    qApp,
+                    [] {
+                        StartupMark("bill list painted");
+                        EndProcess(0);
+                    },
+                    Qt::QueuedConnection);
             return false;
         }
     };
@@ -63,6 +70,7 @@ void PlaceMainForm(QWidget& window)
 
 int sub_Main(int argc, char** argv)
 {
+    StartupMark("main");
     // The command line first: --help and --version answer without a display.
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QFile::decodeName(argv[i]);
@@ -90,6 +98,7 @@ int sub_Main(int argc, char** argv)
     QtPrompts qtPrompts;
     setPrompts(&qtPrompts);
     PrepareDesktopApplication(app);
+    StartupMark("Qt application");
 
     Reported(QStringLiteral("sub_Main"), [&] {
         if (AnotherInstanceRunning()) {
@@ -106,11 +115,16 @@ int sub_Main(int argc, char** argv)
             throw RunError(kErrPathNotFound, QStringLiteral("Path not found: ") + folders.dataFolder);
         InitGlobal(folders.settingsFile, folders.stateFolder);
         InitMsgDB();
+        StartupMark("settings and messages");
         basADODB_InitINIgCNT();
+        StartupMark("store opened");
         gMainForm = new fmBrevix();
+        StartupMark("window built");
         fdQorm_InitQorm();
+        StartupMark("store parameters");
         gMainForm->Show();
         PlaceMainForm(*gMainForm);
+        StartupMark("window placed");
         AnswerLaterStarts([] {
             if (gMainForm) BringToFront(*gMainForm);
         });

@@ -18,6 +18,7 @@
 #include "platform/programInfo.h"
 #include "platform/prompts.h"
 #include "platform/dateForms.h"
+#include "platform/startupMarks.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -34,7 +35,9 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include <initializer_list>
 #include <utility>
+#include <vector>
 
 namespace brevix {
 
@@ -104,6 +107,31 @@ constexpr FlexGrid::SelectionMode kListSelection = FlexGrid::SelectionMode::List
 
 constexpr int kRightButton = 2;
 
+// Tab runs through the page in front, top to bottom, then to the exit button and the tabs; the
+// controls of the pages behind are skipped. The whole course is set again whenever a page is built,
+// as it was set with every page built at once.
+void setTabCourse(fmBrevix& w)
+{
+    std::vector<QWidget*> course{w.txtOPDate, w.txtNoNext, w.fgList, w.cmdDelete, w.cmdUpdate, w.cmdReset};
+    if (FlexGrid* grid = w.fg1.built()) course.insert(course.end(), {grid, w.cmdUpdateSeqNo, w.cmdResetNextSeqNo});
+    if (QLineEdit* box = w.txtFile.built()) course.insert(course.end(), {box, w.cmdViewFile});
+    course.insert(course.end(), {w.cmdExit, w.tabPage});
+    for (size_t i = 0; i + 1 < course.size(); ++i) QWidget::setTabOrder(course[i], course[i + 1]);
+}
+
+void setAccessibleNames(std::initializer_list<std::pair<QWidget*, QString>> names)
+{
+    for (const auto& [widget, name] : names) widget->setAccessibleName(name);
+}
+
+// A widget added to a parent already on show stays hidden until shown: the controls of a page
+// built while it comes to the front are shown with it.
+void showBuiltPage(QWidget* page)
+{
+    if (!page->isVisible()) return;
+    for (QWidget* control : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) control->show();
+}
+
 QString versionText(const QString& separatorAfterV)
 {
     return QStringLiteral("V") + separatorAfterV + QString::number(VersionMajor()) + QLatin1Char('.')
@@ -148,6 +176,8 @@ void fmBrevix::buildControls()
     lblHead[2]->setFont(timesFont());
 
     // ---- tab strip ----
+    // The pages behind are empty until they are first shown or one of their controls is read
+    // (buildOrderPage, buildFilePage): the window's first paint shows the bill page alone.
     tabPage = place(new IndexTab(this), QStringLiteral("tabPage"), 390, 570, 9585, 6795);
     auto* billPage = new QWidget;
     billPage->setObjectName(QStringLiteral("tabPage(0)"));
@@ -158,6 +188,8 @@ void fmBrevix::buildControls()
     tabPage->addTab(billPage, kAppTitle);
     tabPage->addTab(orderPage, QStringLiteral("點單調整"));
     tabPage->addTab(filePage, QStringLiteral("view"));
+    orderPage->installEventFilter(this);
+    filePage->installEventFilter(this);
 
     // tab 0: the bill page
     auto* lblOPDate =
@@ -174,28 +206,6 @@ void fmBrevix::buildControls()
     cmdUpdate = makeButton(billPage, QStringLiteral("cmdUpdate"), QStringLiteral("帳單修改"), 7455, 1950, 1590, 720);
     cmdReset = makeButton(billPage, QStringLiteral("cmdReset"), QStringLiteral("重設下一張帳單序號"), 7410, 3120,
                           1635, 735);
-
-    // tab 1: the order page
-    fg1 = place(new FlexGrid(orderPage), QStringLiteral("fg1"), 210, 210, 6690, 5865);
-    fg1->setFormatString(kOrderFormat);
-    // The current cell starts in the hidden column 0, where a cell highlight can't be seen: the
-    // whole current row is highlighted instead, so the order the two commands act on shows.
-    fg1->setSelectionMode(kListSelection);
-    cmdUpdateSeqNo = makeButton(orderPage, QStringLiteral("cmdUpdateSeqNo"), QStringLiteral("修改桌次"), 7350, 1260,
-                                1635, 720);
-    cmdResetNextSeqNo = makeButton(orderPage, QStringLiteral("cmdResetNextSeqNo"), QStringLiteral("重設本桌下一番號"),
-                                   7350, 2580, 1635, 735);
-
-    // tab 2: the file page
-    auto* fileLabel = makeLabel(filePage, QStringLiteral("lblFile"), QStringLiteral("檔案名稱:"), 945, 1410, 1320,
-                                390, Qt::AlignRight | Qt::AlignVCenter);
-    fileLabel->setFrameShape(QFrame::Box);
-    txtFile = place(new QLineEdit(filePage), QStringLiteral("txtFile"), 2265, 1410, 5970, 390);
-    elaSelectFile = place(new ElasticPanel(filePage), QStringLiteral("elaSelectFile"), 8235, 1410, 450, 390);
-    elaSelectFile->setCaption(QStringLiteral("..."));
-    elaSelectFile->setCaptionAlignment(Qt::AlignCenter);
-    cmdViewFile = makeButton(filePage, QStringLiteral("cmdViewFile"), QStringLiteral("檔案瀏覽"), 7050, 1800, 1185,
-                             450);
 
     // ---- status band ----
     elaSBar = place(new ElasticPanel(this), QStringLiteral("elaSBar"), 0, 7380, 10695, 555);
@@ -219,28 +229,17 @@ void fmBrevix::buildControls()
     mnuHistory->setShortcutContext(Qt::WindowShortcut);
     addAction(mnuHistory);
     pupFGMenu->addAction(mnuHistory);
-    pupFG1Menu = new QMenu(this);
-    pupFG1Menu->setObjectName(QStringLiteral("pupFG1Menu"));
-    pupFG1Menu->addAction(mnuHistory);
 
     // ---- keyboard ----
-    // Tab runs through the page in front, top to bottom, then to the exit button and the tabs;
-    // the controls of the pages behind are skipped. The grids keep the arrow keys for their rows.
-    const QList<QWidget*> tabOrder = {
-        txtOPDate, txtNoNext, fgList, cmdDelete, cmdUpdate, cmdReset,   // bill page
-        fg1, cmdUpdateSeqNo, cmdResetNextSeqNo,                          // order page
-        txtFile, cmdViewFile,                                            // file page
-        cmdExit, tabPage};
-    for (qsizetype i = 0; i + 1 < tabOrder.size(); ++i) setTabOrder(tabOrder[i], tabOrder[i + 1]);
+    // The grids keep the arrow keys for their rows.
+    setTabCourse(*this);
     lblOPDate->setBuddy(txtOPDate);
     lblNoNext->setBuddy(txtNoNext);
-    fileLabel->setBuddy(txtFile);
     // The menu key (or Shift+F10) on either grid opens its pop-up menu.
     fgList->view()->installEventFilter(this);
-    fg1->view()->installEventFilter(this);
 
     // ---- accessible names: the caption, or what the control shows ----
-    const std::pair<QWidget*, QString> names[] = {
+    setAccessibleNames({
         {elaHead, QStringLiteral("標題")},
         {lblHead[0], QStringLiteral("Brevix")},
         {lblHead[1], kAppTitle},
@@ -257,42 +256,93 @@ void fmBrevix::buildControls()
         {cmdDelete, QStringLiteral("帳單刪除")},
         {cmdUpdate, QStringLiteral("帳單修改")},
         {cmdReset, QStringLiteral("重設下一張帳單序號")},
-        {fg1, QStringLiteral("桌次")},
-        {cmdUpdateSeqNo, QStringLiteral("修改桌次")},
-        {cmdResetNextSeqNo, QStringLiteral("重設本桌下一番號")},
-        {fileLabel, QStringLiteral("檔案名稱")},
-        {txtFile, QStringLiteral("檔案名稱")},
-        {elaSelectFile, QStringLiteral("選取檔案")},
-        {cmdViewFile, QStringLiteral("檔案瀏覽")},
         {elaSBar, QStringLiteral("狀態列")},
         {lblMode, QStringLiteral("作業模式")},
         {elaMsg, QStringLiteral("訊息")},
         {lblStatus, QStringLiteral("使用者")},
         {cmdExit, QStringLiteral("結束")},
         {pupFGMenu, QStringLiteral("帳單選單")},
-        {pupFG1Menu, QStringLiteral("桌次選單")},
-    };
-    for (const auto& [widget, name] : names) widget->setAccessibleName(name);
+    });
     // A grid takes the keyboard focus in its inner view, which is what assistive tools meet.
     fgList->view()->setAccessibleName(fgList->accessibleName());
-    fg1->view()->setAccessibleName(fg1->accessibleName());
 
     // ---- events ----
     connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
     connect(cmdDelete, &QPushButton::clicked, this, [this] { cmdDelete_Click(); });
     connect(cmdUpdate, &QPushButton::clicked, this, [this] { cmdUpdate_Click(); });
     connect(cmdReset, &QPushButton::clicked, this, [this] { cmdReset_Click(); });
-    connect(cmdUpdateSeqNo, &QPushButton::clicked, this, [this] { cmdUpdateSeqNo_Click(); });
-    connect(cmdResetNextSeqNo, &QPushButton::clicked, this, [this] { cmdResetNextSeqNo_Click(); });
-    connect(cmdViewFile, &QPushButton::clicked, this, [this] { cmdViewFile_Click(); });
     connect(tabPage, &IndexTab::switched, this, [this](int newTab) { tabPage_Switch(newTab); });
     connect(fgList, &FlexGrid::mouseDown, this,
             [this](int button, int, int x, int y) { fgList_MouseDown(button, QPoint(x, y)); });
     connect(mnuFGReset, &QAction::triggered, this, [this] { mnuFGReset_Click(); });
-    connect(fg1, &FlexGrid::mouseDown, this, [this](int button, int, int x, int y) { fg1_MouseDown(button, QPoint(x, y)); });
     connect(mnuHistory, &QAction::triggered, this, [this] { mnuHistory_Click(); });
     connect(elaMsg, &ElasticPanel::clicked, this, [this] { elaMsg_Click(); });
-    connect(elaSelectFile, &ElasticPanel::clicked, this, [this] { elaSelectFile_Click(); });
+}
+
+void fmBrevix::buildOrderPage()
+{
+    if (orderPageBuilt_) return;
+    orderPageBuilt_ = true;
+    QWidget* orderPage = tabPage->widget(1);
+    fg1 = place(new FlexGrid(orderPage), QStringLiteral("fg1"), 210, 210, 6690, 5865);
+    fg1->setFormatString(kOrderFormat);
+    // The current cell starts in the hidden column 0, where a cell highlight can't be seen: the
+    // whole current row is highlighted instead, so the order the two commands act on shows.
+    fg1->setSelectionMode(kListSelection);
+    cmdUpdateSeqNo = makeButton(orderPage, QStringLiteral("cmdUpdateSeqNo"), QStringLiteral("修改桌次"), 7350, 1260,
+                                1635, 720);
+    cmdResetNextSeqNo = makeButton(orderPage, QStringLiteral("cmdResetNextSeqNo"), QStringLiteral("重設本桌下一番號"),
+                                   7350, 2580, 1635, 735);
+    if (formInitialised_) initOrderGrid();
+
+    pupFG1Menu = new QMenu(this);
+    pupFG1Menu->setObjectName(QStringLiteral("pupFG1Menu"));
+    pupFG1Menu->addAction(mnuHistory);
+
+    setTabCourse(*this);
+    fg1->view()->installEventFilter(this);
+    setAccessibleNames({
+        {fg1, QStringLiteral("桌次")},
+        {cmdUpdateSeqNo, QStringLiteral("修改桌次")},
+        {cmdResetNextSeqNo, QStringLiteral("重設本桌下一番號")},
+        {pupFG1Menu, QStringLiteral("桌次選單")},
+    });
+    fg1->view()->setAccessibleName(fg1->accessibleName());
+
+    connect(cmdUpdateSeqNo.built(), &QPushButton::clicked, this, [this] { cmdUpdateSeqNo_Click(); });
+    connect(cmdResetNextSeqNo.built(), &QPushButton::clicked, this, [this] { cmdResetNextSeqNo_Click(); });
+    connect(fg1.built(), &FlexGrid::mouseDown, this,
+            [this](int button, int, int x, int y) { fg1_MouseDown(button, QPoint(x, y)); });
+    showBuiltPage(orderPage);
+}
+
+void fmBrevix::buildFilePage()
+{
+    if (filePageBuilt_) return;
+    filePageBuilt_ = true;
+    QWidget* filePage = tabPage->widget(2);
+    auto* fileLabel = makeLabel(filePage, QStringLiteral("lblFile"), QStringLiteral("檔案名稱:"), 945, 1410, 1320,
+                                390, Qt::AlignRight | Qt::AlignVCenter);
+    fileLabel->setFrameShape(QFrame::Box);
+    txtFile = place(new QLineEdit(filePage), QStringLiteral("txtFile"), 2265, 1410, 5970, 390);
+    elaSelectFile = place(new ElasticPanel(filePage), QStringLiteral("elaSelectFile"), 8235, 1410, 450, 390);
+    elaSelectFile->setCaption(QStringLiteral("..."));
+    elaSelectFile->setCaptionAlignment(Qt::AlignCenter);
+    cmdViewFile = makeButton(filePage, QStringLiteral("cmdViewFile"), QStringLiteral("檔案瀏覽"), 7050, 1800, 1185,
+                             450);
+
+    setTabCourse(*this);
+    fileLabel->setBuddy(txtFile);
+    setAccessibleNames({
+        {fileLabel, QStringLiteral("檔案名稱")},
+        {txtFile, QStringLiteral("檔案名稱")},
+        {elaSelectFile, QStringLiteral("選取檔案")},
+        {cmdViewFile, QStringLiteral("檔案瀏覽")},
+    });
+
+    connect(cmdViewFile.built(), &QPushButton::clicked, this, [this] { cmdViewFile_Click(); });
+    connect(elaSelectFile.built(), &ElasticPanel::clicked, this, [this] { elaSelectFile_Click(); });
+    showBuiltPage(filePage);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -323,7 +373,9 @@ void fmBrevix::Form_Load()
         // Painted before the lists load.
         show();
         QCoreApplication::processEvents();
+        StartupMark("first paint");
         InitForm();
+        StartupMark("bill list loaded");
     });
 }
 
@@ -351,9 +403,15 @@ void fmBrevix::InitForm()
         if (fgList->rows() > 1) fgList->setRow(1);
         const int widths[5] = {800, 1800, 1200, 900, 900};
         for (int col = 0; col < 5; ++col) fgList->setColWidth(col, widths[col]);
-        fg1->setColHidden(0, true);
-        fg1->setFormatString(kOrderFormat);
+        formInitialised_ = true;
+        if (orderPageBuilt_) initOrderGrid();
     });
+}
+
+void fmBrevix::initOrderGrid()
+{
+    fg1->setColHidden(0, true);
+    fg1->setFormatString(kOrderFormat);
 }
 
 void fmBrevix::ShowCheck()
@@ -399,6 +457,8 @@ void fmBrevix::ShowOrder()
 
 void fmBrevix::tabPage_Switch(int newTab)
 {
+    if (newTab == 1) buildOrderPage();
+    if (newTab == 2) buildFilePage();
     Reported(QStringLiteral("tabPage_Switch"), [&] {
         elaMsg->setCaption(QString());
         if (newTab == 1) ShowOrder();
@@ -473,8 +533,13 @@ bool fmBrevix::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
+    // A page behind is built as it comes to the front, before the focus moves into it.
+    if (event->type() == QEvent::Show && tabPage) {
+        if (watched == tabPage->widget(1)) buildOrderPage();
+        if (watched == tabPage->widget(2)) buildFilePage();
+    }
     // The menu key on a grid: its menu at the current cell.
-    for (FlexGrid* grid : {fgList, fg1}) {
+    for (FlexGrid* grid : {fgList, fg1.built()}) {
         if (!grid || watched != grid->view() || event->type() != QEvent::ContextMenu
             || static_cast<QContextMenuEvent*>(event)->reason() != QContextMenuEvent::Keyboard)
             continue;

@@ -8,6 +8,7 @@
 // window and undo), filePage.cpp (the file page's handlers) and calendarHandler.cpp (the
 // operation date's calendar).
 #include "corrections/correctionJournal.h"
+#include "window/pageControl.h"
 
 #include <QDate>
 #include <QWidget>
@@ -54,18 +55,18 @@ public:
     QPushButton* cmdDelete = nullptr;
     QPushButton* cmdUpdate = nullptr;
     QPushButton* cmdReset = nullptr;
-    // order page (tab 1)
-    FlexGrid* fg1 = nullptr;
-    QPushButton* cmdUpdateSeqNo = nullptr;
-    QPushButton* cmdResetNextSeqNo = nullptr;
-    // file page (tab 2)
-    QLineEdit* txtFile = nullptr;
-    ElasticPanel* elaSelectFile = nullptr;
-    QPushButton* cmdViewFile = nullptr;
-    // pop-up menus: the bill grid's, and the order grid's; both hold the history item
+    // order page (tab 1) and file page (tab 2): built when first shown or first read
+    PageControl<FlexGrid> fg1{this, &fmBrevix::buildOrderPage};
+    PageControl<QPushButton> cmdUpdateSeqNo{this, &fmBrevix::buildOrderPage};
+    PageControl<QPushButton> cmdResetNextSeqNo{this, &fmBrevix::buildOrderPage};
+    PageControl<QLineEdit> txtFile{this, &fmBrevix::buildFilePage};
+    PageControl<ElasticPanel> elaSelectFile{this, &fmBrevix::buildFilePage};
+    PageControl<QPushButton> cmdViewFile{this, &fmBrevix::buildFilePage};
+    // pop-up menus: the bill grid's, and the order grid's (built with its page); both hold the
+    // history item
     QMenu* pupFGMenu = nullptr;
     QAction* mnuFGReset = nullptr;
-    QMenu* pupFG1Menu = nullptr;
+    PageControl<QMenu> pupFG1Menu{this, &fmBrevix::buildOrderPage};
     QAction* mnuHistory = nullptr;
     // the history window, once it was opened
     frmHistory* frmHist = nullptr;
@@ -118,8 +119,14 @@ private:
     void buildControls();
     // Runs correction on the store with the wait cursor, then shows the list it changed again.
     void RunCorrection(const Correction& correction);
+    void buildOrderPage();
+    void buildFilePage();
+    void initOrderGrid();
 
     bool loaded_ = false;
+    bool orderPageBuilt_ = false;
+    bool filePageBuilt_ = false;
+    bool formInitialised_ = false;   // InitForm has set the order grid up (or will, once built)
     bool commandRunning_ = false;
     QDate opDate_;
     UnjournaledCorrections unjournaled_;

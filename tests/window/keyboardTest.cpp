@@ -77,6 +77,30 @@ TEST_F(KeyboardTest, TabRunsDownEachPageThenToExitAndTheTabs)
     }
 }
 
+// The pages behind the bill page are built as they first come to the front: the focus still moves
+// from the page left into the page brought up, whose controls show, and the file page's controls
+// are unavailable with their page.
+TEST_F(KeyboardTest, APageBuiltAsItComesToTheFrontTakesTheFocusAndShowsItsControls)
+{
+    ASSERT_EQ(window->findChild<QWidget*>(QStringLiteral("fg1")), nullptr) << "built before it was needed";
+    window->fgList->view()->setFocus(Qt::TabFocusReason);
+    window->tabPage->setCurrentIndex(1);
+    EXPECT_EQ(controlOf(QApplication::focusWidget()), QStringLiteral("fg1"));
+    const QWidget* const orderControls[] = {window->fg1, window->cmdUpdateSeqNo, window->cmdResetNextSeqNo};
+    for (const QWidget* control : orderControls)
+        EXPECT_TRUE(control->isVisible()) << control->objectName().toStdString();
+    EXPECT_GT(window->fg1->rows(), 1) << "the order list loaded";
+
+    ASSERT_EQ(window->findChild<QWidget*>(QStringLiteral("txtFile")), nullptr);
+    window->tabPage->setCurrentIndex(2);
+    const QWidget* const fileControls[] = {window->txtFile, window->elaSelectFile, window->cmdViewFile};
+    for (const QWidget* control : fileControls) {
+        EXPECT_TRUE(control->isVisible()) << control->objectName().toStdString();
+        EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+    }
+    EXPECT_TRUE(prompts.boxes.empty());
+}
+
 TEST_F(KeyboardTest, KeysOpenTheCalendarAndPickADayAMonthOn)
 {
     frmFgDate& form = frmFgDate::Instance(window.get());
@@ -215,6 +239,8 @@ TEST_F(KeyboardTest, EveryControlHasAnAccessibleName)
         {"pupFGMenu", "帳單選單"},
         {"pupFG1Menu", "桌次選單"},
     };
+    // The pages behind are built as they first come to the front.
+    for (int tab : {1, 2, 0}) window->tabPage->setCurrentIndex(tab);
     for (const auto& [object, name] : names) {
         auto* widget = window->findChild<QWidget*>(QString::fromUtf8(object));
         ASSERT_NE(widget, nullptr) << object;

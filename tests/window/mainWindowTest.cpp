@@ -71,6 +71,11 @@ TEST_F(MainWindowTest, ControlsStandWhereTheWindowWasDrawnWithTheirNamesAndCapti
         {"elaSelectFile", twipsRect(8235, 1410, 450, 390), {}},
         {"cmdViewFile", twipsRect(7050, 1800, 1185, 450), QStringLiteral("檔案瀏覽")},
     };
+    // The pages behind the bill page are built when first needed: reading a member of each builds it.
+    ASSERT_EQ(w.findChild<QWidget*>(QStringLiteral("fg1")), nullptr);
+    ASSERT_EQ(w.findChild<QWidget*>(QStringLiteral("txtFile")), nullptr);
+    EXPECT_EQ(w.fg1->objectName(), QStringLiteral("fg1"));
+    EXPECT_EQ(w.txtFile->objectName(), QStringLiteral("txtFile"));
     for (const Placed& c : controls) {
         SCOPED_TRACE(c.name);
         auto* widget = w.findChild<QWidget*>(QLatin1String(c.name));
