@@ -6,6 +6,7 @@
 // undone.
 #include "support/programFolder.h"
 #include "support/savedGlobals.h"
+#include "support/scriptedClock.h"
 #include "support/scriptedPrompts.h"
 #include "support/testStore.h"
 
@@ -81,8 +82,7 @@ QStringList AnOrder(Connection& cnt)
 // The day's first bill that has orders.
 QString ABill(Connection& cnt)
 {
-    const QStringList row = FirstRow(cnt, Statement(QStringLiteral("SELECT MIN(CheckNo) FROM ORDERH WHERE CheckNo <> ''")), 1);
-    return row.value(0);
+    return FirstRow(cnt, Statement(QStringLiteral("SELECT MIN(CheckNo) FROM ORDERH WHERE CheckNo <> ''")), 1).value(0);
 }
 
 const std::vector<Case>& FiveCorrections()
@@ -166,6 +166,7 @@ protected:
     TempProgramFolder folder_;
     std::unique_ptr<TestStore> store_;
     ScriptedPrompts script_;
+    ScriptedClock clock_;   // the status line's pauses, recorded instead of waited
     RecordingPanel panel_;
     UnjournaledCorrections unjournaled_;
 };
@@ -241,7 +242,7 @@ TEST_P(OnEachStore, APendingEntryIsSettledByItsAuditRowAndUnconfirmedWithout)
 
     // Without its audit row nothing proves that it committed.
     SetJournalState(JournalState::Pending, QStringLiteral("1 = 1"));
-    cnt().execute(QStringLiteral("DELETE FROM xxAPLOG"));
+    Exec(QStringLiteral("DELETE FROM xxAPLOG"));
     listed = history();
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].state, JournalState::Unconfirmed);
