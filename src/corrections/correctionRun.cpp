@@ -25,12 +25,11 @@
 // own; a driver without transactions runs the statements one by one, each shown as it ran.
 #include "corrections/correctionRun.h"
 
+#include "corrections/correctionJournal.h"
 #include "db/connection.h"
 #include "db/connectionString.h"
-#include "db/numbers.h"
 #include "db/statement.h"
 #include "db/storeCatalog.h"
-#include "db/tables.h"
 #include "messages/auditLog.h"
 #include "messages/statusLine.h"
 #include "messages/users.h"
@@ -38,8 +37,6 @@
 #include "platform/errorLog.h"
 #include "platform/programInfo.h"
 #include "platform/prompts.h"
-#include "platform/text.h"
-#include "corrections/correctionJournal.h"
 #include "platform/statusPanel.h"
 
 #include <QDateTime>
