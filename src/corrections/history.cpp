@@ -7,6 +7,7 @@
 // many reasons.
 #include "corrections/history.h"
 
+#include "corrections/undo.h"
 #include "db/connection.h"
 #include "db/connectionString.h"
 #include "messages/auditLog.h"
@@ -87,10 +88,7 @@ std::vector<JournalEntry> HistoryEntries(Connection& cnt, const QDate& opDate, c
 
 bool Undoable(const JournalEntry& entry)
 {
-    const bool hasUndo = entry.command == journal::kBillDeletion || entry.command == journal::kBillRenumber
-        || entry.command == journal::kNextBillReset || entry.command == journal::kOrderRenumber
-        || entry.command == journal::kNextTableReset;
-    return entry.id != 0 && entry.state == JournalState::Done && hasUndo && !entry.rowsLost;
+    return entry.id != 0 && entry.state == JournalState::Done && HasUndo(entry.command) && !entry.rowsLost;
 }
 
 }  // namespace brevix

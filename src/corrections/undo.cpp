@@ -389,6 +389,11 @@ const std::map<QString, UndoPlan>& UndoPlans()
 
 }  // namespace
 
+bool HasUndo(const QString& command)
+{
+    return UndoPlans().count(command) != 0;
+}
+
 std::optional<Correction> UndoOf(Connection& cnt, const JournalEntry& original)
 {
     if (!Undoable(original)) return std::nullopt;

@@ -13,5 +13,8 @@ class Connection;
 // the original message, "復原完成" in the status line, the original's list shown again. Nothing when
 // original can't be undone (Undoable). Throws when the entry lacks what its undo needs.
 std::optional<Correction> UndoOf(Connection& cnt, const JournalEntry& original);
+// True when a correction of command (one of journal::k...) has an undo: the five corrections, no
+// undo itself.
+bool HasUndo(const QString& command);
 
 }  // namespace brevix
