@@ -131,6 +131,7 @@ int main(int argc, char** argv)
     };
     section(QStringLiteral("list"), runSqliteLists);
     section(QStringLiteral("odbc"), runOdbcList);
+    section(QStringLiteral("odbc"), runOdbcProcesses);
     section(QStringLiteral("startup"), runStartup);
     section(QStringLiteral("corrections"), runCorrections);
     section(QStringLiteral("journal"), runJournal);

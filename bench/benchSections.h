@@ -35,6 +35,7 @@ struct BenchOptions {
 
 void runSqliteLists(Report& report, const BenchOptions& options);
 void runOdbcList(Report& report, const BenchOptions& options);
+void runOdbcProcesses(Report& report, const BenchOptions& options);
 void runStartup(Report& report, const BenchOptions& options);
 void runCorrections(Report& report, const BenchOptions& options);
 void runRoundTrips(Report& report, const BenchOptions& options);

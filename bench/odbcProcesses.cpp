@@ -1,0 +1,132 @@
+// The server's bill list as whole processes: the real executable launched on a program folder whose
+// store is a PostgreSQL database with a busy day, timed until its bill list is first painted and the
+// process has ended, against psql launched to run the same two statements and print every row (to
+// /dev/null), launched and ended the same way. Both pay their own start, connection and reading;
+// the program also builds and paints its window, which psql has none of. The psql command as a
+// user types it (Debian's wrapper script, which finds the cluster's psql) is timed beside it.
+#include "benchSections.h"
+#include "benchSupport.h"
+
+#include "db/connectionString.h"
+#include "sampleStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace brevix::bench {
+
+namespace {
+
+// psql itself, not Debian's wrapper script in /usr/bin (a Perl start that is no part of the floor).
+QString psqlProgram()
+{
+    QStringList found;
+    for (const QFileInfo& version : QDir(QStringLiteral("/usr/lib/postgresql")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString psql = QDir(version.filePath()).filePath(QStringLiteral("bin/psql"));
+        if (QFileInfo(psql).isExecutable()) found << psql;
+    }
+    std::sort(found.begin(), found.end(), [](const QString& a, const QString& b) {
+        return QFileInfo(a).path().section(QLatin1Char('/'), -2, -2).toInt()
+               < QFileInfo(b).path().section(QLatin1Char('/'), -2, -2).toInt();
+    });
+    return found.isEmpty() ? QString() : found.last();
+}
+
+}  // namespace
+
+void runOdbcProcesses(Report& report, const BenchOptions& options)
+{
+    const QString name = QStringLiteral("Bill list on PostgreSQL as whole processes, %1 bills (the executable "
+                                        "until its list is painted; floor: psql running the same statements, "
+                                        "every row printed)")
+                             .arg(thousands(options.odbcBills));
+    const QString admin = qEnvironmentVariable("BREVIX_TEST_ODBC");
+    const QString psql = psqlProgram();
+    report.section(name, QString());
+    if (admin.isEmpty() || psql.isEmpty() || options.brevixExe.isEmpty()) {
+        report.note(admin.isEmpty() ? QStringLiteral("skipped: BREVIX_TEST_ODBC is not set (scripts/bench.sh starts a server)")
+                    : psql.isEmpty() ? QStringLiteral("skipped: no psql under /usr/lib/postgresql")
+                                     : QStringLiteral("skipped: no program to launch"));
+        report.missing(QStringLiteral("ODBC list as a process x psql"), QStringLiteral("not measured"));
+        return;
+    }
+
+    const QString database = QStringLiteral("brevix_bench_processes");
+    adminExec(admin, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database));
+    adminExec(admin, QStringLiteral("CREATE DATABASE %1").arg(database));
+    ConnectionString cs(admin);
+    cs.remove(QStringLiteral("DB"));
+    cs.set(QStringLiteral("Database"), database);
+
+    const QString folder = QDir(options.work).filePath(QStringLiteral("pg-processes"));
+    sample::FolderSpec spec;
+    spec.folder = folder;
+    spec.store.day = options.day;
+    spec.store.bills = options.odbcBills;
+    spec.odbc = cs.toOdbc();
+    const double built = sample::createProgramFolder(spec).seconds;
+    adminExec(spec.odbc, QStringLiteral("ANALYZE"));
+    const QString program = copyProgram(options.brevixExe, folder);
+    const QProcessEnvironment env = startupEnvironment(options.work);
+
+    // The same two statements the program sends for the list, with their values written in. The
+    // password, if any, goes through the environment, never the command line.
+    const QString dayValue = options.day.toString(QStringLiteral("yyyy-MM-dd"));
+    const QStringList psqlArguments{
+        QStringLiteral("--no-psqlrc"), QStringLiteral("--quiet"), QStringLiteral("--no-align"), QStringLiteral("--tuples-only"),
+        QStringLiteral("--set=ON_ERROR_STOP=1"),
+        QStringLiteral("--host=") + cs.value(QStringLiteral("Server")),
+        QStringLiteral("--port=") + cs.value(QStringLiteral("Port")),
+        QStringLiteral("--username=") + cs.value(QStringLiteral("Uid")),
+        QStringLiteral("--dbname=") + database,
+        QStringLiteral("--command=Select RNo, CheckNo, CheckAmt, VipNo, PayType From OCHECK Where CheckDate = '%1' Order BY CheckNo")
+            .arg(dayValue),
+        QStringLiteral("--command=Select NoNext From xxNo Where NoCode = 'CK'   And NoBy = '%1'")
+            .arg(options.day.toString(QStringLiteral("yyyyMMdd"))),
+    };
+    QProcessEnvironment psqlEnv = QProcessEnvironment::systemEnvironment();
+    const QString password = cs.value(QStringLiteral("Pwd"));
+    if (!password.isEmpty()) psqlEnv.insert(QStringLiteral("PGPASSWORD"), password);
+
+    // One launch of each first (the file cache, the server's buffers), then the ones that count,
+    // taken in turn so that the machine's load treats them alike.
+    const int runs = std::max(3, options.startupRuns / 3);
+    const QString wrapper = QFileInfo(QStringLiteral("/usr/bin/psql")).isExecutable() ? QStringLiteral("/usr/bin/psql") : QString();
+    std::vector<double> programMs, programCpu, psqlMs, psqlCpu, wrapperMs;
+    QString failure;
+    for (int i = -1; i < runs && failure.isEmpty(); ++i) {
+        const Launch p = launchProgram(program, {}, env, folder, &failure);
+        const Launch q = failure.isEmpty() ? launchProgram(psql, psqlArguments, psqlEnv, folder, &failure) : Launch{};
+        const Launch w = failure.isEmpty() && !wrapper.isEmpty() ? launchProgram(wrapper, psqlArguments, psqlEnv, folder, &failure)
+                                                                 : Launch{};
+        if (i < 0 || !failure.isEmpty()) continue;
+        programMs.push_back(p.wallMs);
+        programCpu.push_back(p.cpuMs);
+        psqlMs.push_back(q.wallMs);
+        psqlCpu.push_back(q.cpuMs);
+        if (!wrapper.isEmpty()) wrapperMs.push_back(w.wallMs);
+    }
+    adminExec(admin, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database));
+    if (!failure.isEmpty()) throw std::runtime_error(failure.toStdString());
+
+    const double ms = median(programMs), floorMs = median(psqlMs);
+    report.line(QStringLiteral("  brevix %1 ms (CPU %2 ms); psql %3 ms (CPU %4 ms); ratio %5 wall, %6 CPU")
+                    .arg(fmt(ms, 1), fmt(median(programCpu), 1), fmt(floorMs, 1), fmt(median(psqlCpu), 1),
+                         fmt(ms / floorMs, 2), fmt(median(programCpu) / median(psqlCpu), 2)));
+    if (!wrapper.isEmpty())
+        report.note(QStringLiteral("psql as typed (%1, Debian's wrapper script): %2 ms; the program is %3x that")
+                        .arg(wrapper, fmt(median(wrapperMs), 1), fmt(ms / median(wrapperMs), 2)));
+    report.note(QStringLiteral("(store built in %1 s; %2 launches of each after one of each, in turn, medians; psql: %3)")
+                    .arg(fmt(built, 1))
+                    .arg(runs)
+                    .arg(psql));
+    // 1.57 was this figure when the list first met its driver's floor; it is to stay there.
+    report.target(QStringLiteral("ODBC list as a process, %1 bills, x psql").arg(thousands(options.odbcBills)), ms / floorMs,
+                  1.57, QStringLiteral("x"));
+}
+
+}  // namespace brevix::bench
