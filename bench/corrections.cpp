@@ -380,7 +380,8 @@ void runCorrections(Report& report, const BenchOptions& options)
             setJournalMode(floorPath, "WAL");
         }
         std::unique_ptr<fmBrevix> window = openWindow(QStringLiteral("Provider=SQLite;Data Source=") + path, options.day);
-        sqlite3* floorDb = openSqlite(floorPath, false);
+        // Opened as the program opens the store (no mutex around each call), as the list's floor is.
+        sqlite3* floorDb = openSqliteAsStore(floorPath);
         std::unique_ptr<Till> till;
         if (pass == Pass::BesideTill) {
             till = std::make_unique<Till>(path, options.day);
