@@ -60,11 +60,14 @@ int main(int argc, char** argv)
                                      QStringLiteral("dir"));
     const QCommandLineOption brevixOpt(QStringLiteral("brevix"), QStringLiteral("The brevix executable."), QStringLiteral("path"),
                                        QStringLiteral(BREVIX_EXECUTABLE));
+    const QCommandLineOption beforeOpt(QStringLiteral("before"),
+                                       QStringLiteral("Another brevix executable (the program before a change), launched in turn beside the program in the start-up section."),
+                                       QStringLiteral("path"));
     const QCommandLineOption emptyOpt(QStringLiteral("empty"), QStringLiteral("The floor window executable (one line of Chinese text; --empty: none)."), QStringLiteral("path"),
                                       QStringLiteral(BREVIX_EMPTY_WINDOW));
     const QCommandLineOption sizesOpt(QStringLiteral("sizes"), QStringLiteral("Bills of the SQLite list loads, e.g. 1000,100000."),
                                       QStringLiteral("list"));
-    parser.addOptions({quickOpt, onlyOpt, sizesOpt, workOpt, brevixOpt, emptyOpt});
+    parser.addOptions({quickOpt, onlyOpt, sizesOpt, workOpt, brevixOpt, beforeOpt, emptyOpt});
     parser.process(app);
 
     BenchOptions options;
@@ -91,6 +94,7 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(QDir(options.work).filePath(QStringLiteral("config"))));
     options.brevixExe = parser.value(brevixOpt);
     options.emptyExe = parser.value(emptyOpt);
+    options.beforeExe = parser.value(beforeOpt);
     BenchPrompts prompts;
     setPrompts(&prompts);
     options.prompts = &prompts;

@@ -28,6 +28,7 @@ struct BenchOptions {
     int roundTripRuns = 3;             // timed runs of each action through the relay
     bool roundTripVariants = true;     // the actions again with other psqlODBC settings
     QString brevixExe;                 // the program, for the start-up
+    QString beforeExe;                 // optional: the program before a change, launched beside it
     QString emptyExe;                  // the start-up floor: a window with one line of text
     BenchPrompts* prompts = nullptr;
     BenchClock* clock = nullptr;

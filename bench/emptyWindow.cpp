@@ -3,8 +3,11 @@
 // once after its first paint, the way the program's benchmark hook ends it. What any window with
 // Chinese text pays (font configuration, the CJK font, shaping and glyphs) is in it.
 // With --empty the window draws no text at all: a reference for what fonts and text cost.
+// It writes its start-up marks as the program does (BREVIX_STARTUP_MARKS), so that the program's
+// steps can be set beside the floor's.
 #include "controls/fonts.h"
 #include "controls/twips.h"
+#include "platform/startupMarks.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -23,6 +26,7 @@ public:
         if (event->type() == QEvent::Paint)
             QMetaObject::invokeMethod(
                 qApp, [] {
+                    brevix::StartupMark("first paint");
                     std::fflush(nullptr);
                     std::_Exit(0);
                 },
@@ -35,7 +39,9 @@ public:
 
 int main(int argc, char** argv)
 {
+    brevix::StartupMark("main");
     QApplication app(argc, argv);
+    brevix::StartupMark("Qt application");
     QWidget window;
     window.setWindowTitle(QStringLiteral("floor"));
     window.setFixedSize(brevix::twipsToPixels(10695), brevix::twipsToPixels(7935));
@@ -47,6 +53,9 @@ int main(int argc, char** argv)
     }
     EndAfterPaint probe;
     window.installEventFilter(&probe);
+    brevix::StartupMark("window built");
+    // Showing sizes the label, which loads the font system and the font.
     window.show();
+    brevix::StartupMark("window shown");
     return app.exec();
 }

@@ -145,10 +145,10 @@ public:
         }
         record(QStringLiteral("process ended"), launch.startedMs + launch.wallMs - at);
     }
-    void print(Report& report, double floorMs) const
+    void print(Report& report, const QString& whose, double floorMs) const
     {
         if (names_.empty()) return;
-        report.line(QStringLiteral("\n  the launch's steps, from the marks the program writes (medians; each since the step before):"));
+        report.line(QStringLiteral("\n  the launch's steps, from the marks %1 writes (medians; each since the step before):").arg(whose));
         double sum = 0;
         for (size_t k = 0; k < names_.size(); ++k) {
             const double ms = median(ms_[k]);
@@ -261,29 +261,44 @@ void runStartup(Report& report, const BenchOptions& options)
         QString name;
         QString exe;
         QStringList arguments;
+        QString folder;
         std::vector<double> wall, cpu;
     };
-    Subject subjects[] = {
-        {QStringLiteral("brevix"), program, {}, {}, {}},
-        {QStringLiteral("floor: one line of Chinese text"), options.emptyExe, {}, {}, {}},
-        {QStringLiteral("empty window (no text)"), options.emptyExe, {QStringLiteral("--empty")}, {}, {}},
+    std::vector<Subject> subjects{
+        {QStringLiteral("brevix"), program, {}, folder, {}, {}},
+        {QStringLiteral("floor: one line of Chinese text"), options.emptyExe, {}, folder, {}, {}},
+        {QStringLiteral("empty window (no text)"), options.emptyExe, {QStringLiteral("--empty")}, folder, {}, {}},
     };
+    // The program before a change, in a program folder of its own (the program's name names its
+    // settings) with the same day.
+    if (!options.beforeExe.isEmpty()) {
+        sample::FolderSpec before = spec;
+        before.folder = QDir(options.work).filePath(QStringLiteral("startup-before"));
+        sample::createProgramFolder(before);
+        subjects.push_back({QStringLiteral("brevix before"), copyProgram(options.beforeExe, before.folder), {},
+                            before.folder, {}, {}});
+    }
+    const size_t count = subjects.size();
     QString failure;
     LaunchSteps steps(QDir(options.work).filePath(QStringLiteral("startup-marks.txt")));
+    LaunchSteps floorSteps(QDir(options.work).filePath(QStringLiteral("floor-marks.txt")));
     const QProcessEnvironment marked = steps.environment(env);
+    const QProcessEnvironment floorMarked = floorSteps.environment(env);
     // The first launches fill the system's file cache and are not counted. The order turns each
     // round, so that no program always follows the same one.
     const int rounds = options.startupRuns + 2;
     for (int i = 0; i < rounds && failure.isEmpty(); ++i) {
-        for (int k = 0; k < 3 && failure.isEmpty(); ++k) {
-            Subject& subject = subjects[(i + k) % 3];
-            const bool program = &subject == &subjects[0];
-            if (program) steps.clear();
-            const Launch run = launchProgram(subject.exe, subject.arguments, program ? marked : env, folder, &failure);
+        for (size_t k = 0; k < count && failure.isEmpty(); ++k) {
+            Subject& subject = subjects[(size_t(i) + k) % count];
+            // The program's marks and the floor's (the one with text); the others write none.
+            LaunchSteps* const marks = &subject == &subjects[0] ? &steps : &subject == &subjects[1] ? &floorSteps : nullptr;
+            if (marks) marks->clear();
+            const Launch run = launchProgram(subject.exe, subject.arguments,
+                                             marks == &steps ? marked : marks ? floorMarked : env, subject.folder, &failure);
             if (i < 2 || !failure.isEmpty()) continue;
             subject.wall.push_back(run.wallMs);
             subject.cpu.push_back(run.cpuMs);
-            if (program) steps.add(run);
+            if (marks) marks->add(run);
         }
     }
     if (!failure.isEmpty() || subjects[0].wall.empty()) {
@@ -306,8 +321,15 @@ void runStartup(Report& report, const BenchOptions& options)
     report.line(QStringLiteral("  ratio to the floor %1 wall, %2 CPU (to the empty window: %3 wall)")
                     .arg(fmt(ratio, 2), fmt(median(app.cpu) / median(floor.cpu), 2),
                          fmt(median(app.wall) / median(empty.wall), 2)));
+    if (count > 3) {
+        const Subject& before = subjects[3];
+        report.line(QStringLiteral("  the program before: %1 wall, %2 CPU to the floor; the program to it %3 wall, %4 CPU")
+                        .arg(fmt(median(before.wall) / median(floor.wall), 2), fmt(median(before.cpu) / median(floor.cpu), 2),
+                             fmt(median(app.wall) / median(before.wall), 2), fmt(median(app.cpu) / median(before.cpu), 2)));
+    }
     report.note(QStringLiteral("(%1 launches each, in turn, after 2 rounds unrecorded; medians)").arg(app.wall.size()));
-    steps.print(report, median(floor.wall));
+    steps.print(report, QStringLiteral("the program"), median(floor.wall));
+    floorSteps.print(report, QStringLiteral("the floor"), median(floor.wall));
     printSteps(report, QDir(folder).filePath(spec.storeFile), options.startupRuns);
     report.target(QStringLiteral("start-up, %1 bills, x floor").arg(thousands(options.startupBills)), ratio, 1.3,
                   QStringLiteral("x"));

@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -16,8 +17,12 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -187,6 +192,52 @@ TEST_F(SingleInstance, ALaterStartCallsTheRunningCopy)
     EXPECT_FALSE(CallRunningInstance(folder_.file(QStringLiteral("other/brevix"))));
     ReleaseSingleInstanceForTests();
     EXPECT_FALSE(CallRunningInstance(program_)) << "the copy stopped answering";
+}
+
+// The socket a copy that died left behind does not keep the next copy from answering; the new
+// one is for this user alone, and nothing of setting it up is left beside it.
+TEST_F(SingleInstance, AStaleSocketIsReplacedByOneOnlyThisUserCanReach)
+{
+    const QString path = SingleInstanceSocketPath(program_);
+    {
+        // A bound socket whose process is gone: the file stays, nobody listens on it.
+        const QByteArray name = QFile::encodeName(path);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(size_t(name.size()), sizeof address.sun_path);
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+    }
+    ASSERT_TRUE(QFile::exists(path));
+    EXPECT_FALSE(CallRunningInstance(program_)) << "nobody listens on what is left";
+
+    ASSERT_TRUE(ClaimSingleInstance(program_));
+    int calls = 0;
+    ASSERT_TRUE(AnswerLaterStarts([&] { ++calls; }, program_));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & (S_IRWXG | S_IRWXO), 0u) << std::oct << info.st_mode;
+    EXPECT_EQ(info.st_uid, ::geteuid());
+    const QStringList beside = QDir(runtime_.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_EQ(beside.join(QLatin1Char(' ')).toStdString(),
+              (QFileInfo(SingleInstanceLockPath(program_)).fileName() + QLatin1Char(' ') + QFileInfo(path).fileName()).toStdString());
+
+    std::atomic<int> answered{-1};
+    std::thread caller([&] { answered = CallRunningInstance(program_) ? 1 : 0; });
+    const QDeadlineTimer limit(30000);   // a generous limit for a loaded machine, never a measure
+    while (!(calls == 1 && answered >= 0) && !limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    caller.join();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(answered, 1);
+
+    // The copy that stops answering takes its socket with it.
+    ReleaseSingleInstanceForTests();
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 }  // namespace
