@@ -26,20 +26,40 @@ RunError sqliteError(int rc, sqlite3* db, const QString& secret)
     return DatabaseError(rc != SQLITE_OK ? rc : kErrUnspecified, QString::fromUtf8(sqlite3_errmsg(db)), secret);
 }
 
-// Writes UTF-8 text as UTF-16 at out, never more characters than bytes; gives the end. ASCII is
-// widened in place; text with any other byte is decoded whole, as QStringDecoder decodes it.
+// Writes UTF-8 text as UTF-16 at out, never more characters than bytes; gives the end. Well-formed
+// sequences of up to three bytes are decoded here; at anything else (four-byte sequences,
+// surrogates, noncharacters, a byte order mark, malformed bytes) the whole text is decoded again
+// by QStringDecoder, so that every text reads exactly as QString::fromUtf8 reads it.
 char16_t* writeUtf8(char16_t* out, const char* text, int bytes)
 {
-    for (int i = 0; i < bytes; ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte >= 0x80) {
-            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            QChar* end = decoder.appendToBuffer(reinterpret_cast<QChar*>(out), QByteArrayView(text, bytes));
-            return reinterpret_cast<char16_t*>(end);
+    const auto* in = reinterpret_cast<const unsigned char*>(text);
+    char16_t* p = out;
+    int i = 0;
+    while (i < bytes) {
+        const unsigned lead = in[i];
+        if (lead < 0x80) {
+            *p++ = static_cast<char16_t>(lead);
+            ++i;
+            continue;
         }
-        out[i] = static_cast<char16_t>(byte);
+        if (lead >= 0xC2 && lead < 0xE0 && i + 1 < bytes && (in[i + 1] & 0xC0) == 0x80) {
+            *p++ = static_cast<char16_t>(((lead & 0x1F) << 6) | (in[i + 1] & 0x3F));
+            i += 2;
+            continue;
+        }
+        if (lead >= 0xE0 && lead < 0xF0 && i + 2 < bytes && (in[i + 1] & 0xC0) == 0x80 && (in[i + 2] & 0xC0) == 0x80) {
+            const unsigned u = ((lead & 0x0F) << 12) | ((in[i + 1] & 0x3F) << 6) | (in[i + 2] & 0x3F);
+            if (u >= 0x800 && (u < 0xD800 || (u > 0xDFFF && u < 0xFDD0))) {
+                *p++ = static_cast<char16_t>(u);
+                i += 3;
+                continue;
+            }
+        }
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QChar* end = decoder.appendToBuffer(reinterpret_cast<QChar*>(out), QByteArrayView(text, bytes));
+        return reinterpret_cast<char16_t*>(end);
     }
-    return out + bytes;
+    return p;
 }
 
 // One value of the current row, ready to be written as text: its kind and, for text and blobs,
