@@ -13,7 +13,7 @@
 #include <QStringDecoder>
 #include <QVarLengthArray>
 #include <algorithm>
-#include <charconv>
+#include <cstring>
 #include <sqlite3.h>
 #include <vector>
 
@@ -36,6 +36,17 @@ char16_t* writeUtf8(char16_t* out, const char* text, int bytes)
     char16_t* p = out;
     int i = 0;
     while (i < bytes) {
+        // Eight ASCII bytes at a time while eight are left.
+        if (i + 8 <= bytes) {
+            quint64 eight;
+            std::memcpy(&eight, in + i, sizeof eight);
+            if ((eight & 0x8080808080808080ULL) == 0) {
+                for (int k = 0; k < 8; ++k) p[k] = in[i + k];
+                p += 8;
+                i += 8;
+                continue;
+            }
+        }
         const unsigned lead = in[i];
         if (lead < 0x80) {
             *p++ = static_cast<char16_t>(lead);
@@ -101,10 +112,19 @@ char16_t* writeCell(char16_t* out, sqlite3_stmt* stmt, int index, const CellValu
     switch (v.kind) {
     case SQLITE_NULL: return out;
     case SQLITE_INTEGER: {
-        char digits[24];
-        char* end = std::to_chars(digits, digits + sizeof digits,
-                                  static_cast<long long>(sqlite3_column_int64(stmt, index))).ptr;
-        return std::copy(digits, end, out);
+        const sqlite3_int64 value = sqlite3_column_int64(stmt, index);
+        auto magnitude = static_cast<quint64>(value);
+        if (value < 0) {
+            *out++ = u'-';
+            magnitude = 0 - magnitude;
+        }
+        char16_t digits[20];
+        char16_t* first = digits + 20;
+        do {
+            *--first = static_cast<char16_t>(u'0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        return std::copy(first, digits + 20, out);
     }
     case SQLITE_FLOAT: {
         const QString text = QString::number(sqlite3_column_double(stmt, index), 'g', QLocale::FloatingPointShortest);
