@@ -190,29 +190,63 @@ sqlite3* openSqliteAsStore(const QString& path)
     return openSqliteWith(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE);
 }
 
-double replayRaw(sqlite3* db, const std::vector<TracedStatement>& statements, long long* textBytes)
+namespace {
+
+// Steps the statements, calling read on every row; gives the milliseconds.
+template <typename Read>
+double replay(sqlite3* db, const std::vector<TracedStatement>& statements, Read read)
 {
-    long long bytes = 0;
     const double t0 = nowMs();
     for (const TracedStatement& s : statements) {
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(db, s.expanded.constData(), static_cast<int>(s.expanded.size()), &stmt, nullptr) != SQLITE_OK)
             throw std::runtime_error(std::string(sqlite3_errmsg(db)) + ": " + s.expanded.toStdString());
         int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            const int columns = sqlite3_column_count(stmt);
-            for (int c = 0; c < columns; ++c) {
-                sqlite3_column_text(stmt, c);
-                bytes += sqlite3_column_bytes(stmt, c);
-            }
-        }
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) read(stmt);
         sqlite3_finalize(stmt);
         if (rc != SQLITE_DONE)
             throw std::runtime_error(std::string(sqlite3_errmsg(db)) + ": " + s.expanded.toStdString());
     }
-    const double ms = nowMs() - t0;
+    return nowMs() - t0;
+}
+
+}  // namespace
+
+double replayRaw(sqlite3* db, const std::vector<TracedStatement>& statements, long long* textBytes)
+{
+    long long bytes = 0;
+    const double ms = replay(db, statements, [&](sqlite3_stmt* stmt) {
+        const int columns = sqlite3_column_count(stmt);
+        for (int c = 0; c < columns; ++c) {
+            sqlite3_column_text(stmt, c);
+            bytes += sqlite3_column_bytes(stmt, c);
+        }
+    });
     if (textBytes) *textBytes = bytes;
     return ms;
+}
+
+double replayNative(sqlite3* db, const std::vector<TracedStatement>& statements)
+{
+    volatile long long sink = 0;
+    return replay(db, statements, [&](sqlite3_stmt* stmt) {
+        const int columns = sqlite3_column_count(stmt);
+        long long sum = 0;
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_NULL: break;
+            case SQLITE_INTEGER: sum += sqlite3_column_int64(stmt, c); break;
+            case SQLITE_FLOAT: sum += static_cast<long long>(sqlite3_column_double(stmt, c)); break;
+            case SQLITE_BLOB:
+                sum += reinterpret_cast<quintptr>(sqlite3_column_blob(stmt, c)) + sqlite3_column_bytes(stmt, c);
+                break;
+            default:
+                sum += reinterpret_cast<quintptr>(sqlite3_column_text(stmt, c)) + sqlite3_column_bytes(stmt, c);
+                break;
+            }
+        }
+        sink = sink + sum;
+    });
 }
 
 QStringList queryPlan(sqlite3* db, const QByteArray& sql)

@@ -104,6 +104,9 @@ sqlite3* openSqliteAsStore(const QString& path);
 // Runs the statements one by one (prepare, step to the end reading every column as text,
 // finalize); returns the milliseconds taken. textBytes, when given, receives the bytes read.
 double replayRaw(sqlite3* db, const std::vector<TracedStatement>& statements, long long* textBytes = nullptr);
+// The same, every value read in its own type: integers as integers, reals as reals, text and blobs
+// as their bytes (what a reader that makes its own text of a number must at least do).
+double replayNative(sqlite3* db, const std::vector<TracedStatement>& statements);
 
 // The plan of one statement, one line per step.
 QStringList queryPlan(sqlite3* db, const QByteArray& sql);

@@ -66,6 +66,7 @@ struct Measured {
     double ms = 0, floorMs = 0;
     double cpuMs = 0, floorCpuMs = 0;   // the thread's CPU time, which other load disturbs less
     double serializedMs = 0;            // the floor on a connection with a mutex around each call
+    double nativeCpuMs = 0;             // the floor reading every value in its own type
     long peakKiB = 0;
     long long textBytes = 0;
     double fitMs = 0;
@@ -117,7 +118,7 @@ void runSqliteLists(Report& report, const BenchOptions& options)
         sqlite3* serializedDb = openSqlite(path, true);
 
         Measured m;
-        std::vector<double> loads, floors, loadsCpu, floorsCpu, serialized;
+        std::vector<double> loads, floors, loadsCpu, floorsCpu, serialized, nativeCpu;
         for (int i = 0; i < repeatsFor(bills); ++i) {
             double cpu = threadCpuMs();
             floors.push_back(replayRaw(floorDb, statements));
@@ -126,6 +127,9 @@ void runSqliteLists(Report& report, const BenchOptions& options)
             loads.push_back(timedShowCheck(*window));
             loadsCpu.push_back(threadCpuMs() - cpu);
             serialized.push_back(replayRaw(serializedDb, statements));
+            cpu = threadCpuMs();
+            replayNative(floorDb, statements);
+            nativeCpu.push_back(threadCpuMs() - cpu);
         }
         sqlite3_close(floorDb);
         sqlite3_close(serializedDb);
@@ -134,13 +138,16 @@ void runSqliteLists(Report& report, const BenchOptions& options)
         m.cpuMs = median(loadsCpu);
         m.floorCpuMs = median(floorsCpu);
         m.serializedMs = median(serialized);
+        m.nativeCpuMs = median(nativeCpu);
         measureMemory(*window, m);
         report.line(listLine(m.rows, m.ms, m.floorMs, static_cast<double>(m.peakKiB), m.textBytes, m.fitMs));
         report.note(QStringLiteral("(CPU time of the thread: load %1 ms, floor %2 ms, ratio %3, %4 ns a row; "
-                                   "the floor serialized: %5 ms, ratio %6)")
+                                   "the floor serialized: %5 ms, ratio %6; the floor reading numbers as numbers, "
+                                   "not as SQLite's text: %7 ms CPU, ratio %8)")
                         .arg(fmt(m.cpuMs, 2), fmt(m.floorCpuMs, 2), fmt(m.cpuMs / m.floorCpuMs, 2),
                              fmt(m.cpuMs * 1e6 / static_cast<double>(std::max<long long>(m.rows, 1)), 0),
-                             fmt(m.serializedMs, 2), fmt(m.ms / m.serializedMs, 2)));
+                             fmt(m.serializedMs, 2), fmt(m.ms / m.serializedMs, 2), fmt(m.nativeCpuMs, 2),
+                             fmt(m.cpuMs / m.nativeCpuMs, 2)));
         if (m.rows != bills)
             report.note(QStringLiteral("the list shows %1 rows, not %2").arg(m.rows).arg(bills));
         all.push_back(m);
@@ -161,6 +168,8 @@ void runSqliteLists(Report& report, const BenchOptions& options)
                       QStringLiteral("x"));
         report.figure(QStringLiteral("SQLite list load, %1 bills, CPU time x floor's").arg(thousands(m.rows)),
                       m.cpuMs / m.floorCpuMs, QStringLiteral("x"));
+        report.figure(QStringLiteral("same, x the floor reading numbers as numbers"), m.cpuMs / m.nativeCpuMs,
+                      QStringLiteral("x"));
     }
     const Measured* small = nullptr;
     for (const Measured& m : all) {

@@ -321,6 +321,16 @@ void FlexGrid::addRow(const FlexGridRow& row)
     model_->appendCells(row.text_, row.ends_.data(), static_cast<int>(row.ends_.size()));
 }
 
+char16_t* FlexGrid::rowSpace(qsizetype size)
+{
+    return model_->rowSpace(size);
+}
+
+void FlexGrid::addWrittenRow(qsizetype length, const quint32* ends, int count)
+{
+    model_->appendWritten(length, ends, count);
+}
+
 void FlexGrid::clear()
 {
     model_->clearCells();

@@ -96,6 +96,12 @@ public:
     // Appends one row whose cells are the texts of row exactly, filled from column 0; cells beyond
     // the last column are dropped, missing cells stay empty.
     void addRow(const FlexGridRow& row);
+    // The same for a row written in place: rowSpace() gives room for at most size characters, the
+    // caller writes the row's cells there, one separator character between two cells, and
+    // addWrittenRow() appends them, cell c ending at ends[c]. The room is good until the grid
+    // changes.
+    char16_t* rowSpace(qsizetype size);
+    void addWrittenRow(qsizetype length, const quint32* ends, int count);
     // Every cell empty, header included; rows, columns and layout stay.
     void clear();
 

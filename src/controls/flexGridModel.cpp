@@ -45,16 +45,18 @@ namespace {
 constexpr qsizetype kBlockChars = 32 * 1024 - 16;
 }  // namespace
 
-char16_t* FlexGridModel::blockSpace(qsizetype size)
+char16_t* FlexGridModel::rowSpace(qsizetype size)
 {
-    if (size > kBlockChars / 8) return nullptr;
-    if (size > blockFree_) {
+    roomInBlock_ = size <= kBlockChars / 8;
+    if (!roomInBlock_) {
+        longRow_.resize(static_cast<size_t>(size));
+        return longRow_.data();
+    }
+    if (size > blockFree_ || blocks_.empty()) {
         blocks_.emplace_back(new char16_t[kBlockChars]);
         blockFree_ = kBlockChars;
     }
-    char16_t* space = blocks_.back().get() + (kBlockChars - blockFree_);
-    blockFree_ -= size;
-    return space;
+    return blocks_.back().get() + (kBlockChars - blockFree_);
 }
 
 void FlexGridModel::releaseBlocks()
@@ -63,13 +65,17 @@ void FlexGridModel::releaseBlocks()
     blockFree_ = 0;
 }
 
-void FlexGridModel::pushCells(QStringView text, const quint32* given, int count)
+void FlexGridModel::pushWritten(qsizetype length, const quint32* given, int count)
 {
-    if (char16_t* space = text.isEmpty() ? nullptr : blockSpace(text.size())) {
-        std::copy(text.utf16(), text.utf16() + text.size(), space);
-        text_.push_back(QString::fromRawData(reinterpret_cast<const QChar*>(space), text.size()));
+    if (length == 0) {
+        text_.emplace_back();
+    } else if (roomInBlock_) {
+        char16_t* written = blocks_.back().get() + (kBlockChars - blockFree_);
+        blockFree_ -= length;
+        text_.push_back(QString::fromRawData(reinterpret_cast<const QChar*>(written), length));
     } else {
-        text_.emplace_back(text.data(), text.size());   // exact size: one allocation for the row
+        text_.emplace_back(reinterpret_cast<const QChar*>(longRow_.data()), length);   // exact size
+        longRow_ = {};
     }
     const size_t base = ends_.size();
     ends_.resize(base + static_cast<size_t>(cols_));
@@ -77,7 +83,7 @@ void FlexGridModel::pushCells(QStringView text, const quint32* given, int count)
     const int kept = std::min(count, cols_);
     std::copy(given, given + kept, e);
     // Missing cells start and end at the end of the text: empty.
-    std::fill(e + kept, e + cols_, static_cast<quint32>(text.size()));
+    std::fill(e + kept, e + cols_, static_cast<quint32>(length));
 }
 
 void FlexGridModel::announceRow(const std::function<void()>& push)
@@ -103,11 +109,18 @@ void FlexGridModel::appendRow(const QString& tabbed)
 
 void FlexGridModel::appendCells(QStringView text, const quint32* ends, int count)
 {
+    char16_t* space = rowSpace(text.size());
+    std::copy(text.utf16(), text.utf16() + text.size(), space);
+    appendWritten(text.size(), ends, count);
+}
+
+void FlexGridModel::appendWritten(qsizetype length, const quint32* ends, int count)
+{
     if (deferred_) {
-        pushCells(text, ends, count);
+        pushWritten(length, ends, count);
         return;
     }
-    announceRow([&] { pushCells(text, ends, count); });
+    announceRow([&] { pushWritten(length, ends, count); });
 }
 
 QString FlexGridModel::displayText(QStringView cell)

@@ -49,6 +49,12 @@ public:
     // separator character follows it. Cells beyond the column count are dropped, missing cells are
     // empty. The text is stored as an exact-size copy.
     void appendCells(QStringView text, const quint32* ends, int count);
+    // The same for a row written in place: rowSpace() gives room for at most size characters at
+    // the end of the rows, the caller writes the row's text there, and appendWritten() appends it
+    // (length characters) with its cell ends, no copy made. The room is good until the next call
+    // that changes the model.
+    char16_t* rowSpace(qsizetype size);
+    void appendWritten(qsizetype length, const quint32* ends, int count);
     // Grows to rows (adding empty rows) or cuts to rows (rows >= 1: the header row stays).
     void setRows(int rows);
     // Columns are added (empty) or dropped at the right.
@@ -84,10 +90,7 @@ private:
         return ends_.data() + static_cast<size_t>(row) * static_cast<size_t>(cols_);
     }
     void pushRow(const QString& text);
-    void pushCells(QStringView text, const quint32* given, int count);
-    // Room for size characters in the current block (a new block when it is full); null when
-    // the row is too long to share a block.
-    char16_t* blockSpace(qsizetype size);
+    void pushWritten(qsizetype length, const quint32* given, int count);
     void releaseBlocks();
     void announceRow(const std::function<void()>& push);
     void announceAll();
@@ -95,6 +98,8 @@ private:
     std::vector<QString> text_;   // one per grid row; a data row's may point into blocks_
     std::vector<std::unique_ptr<char16_t[]>> blocks_;
     qsizetype blockFree_ = 0;     // characters left at the end of the last block
+    std::vector<char16_t> longRow_;   // the room of a row too long to share a block
+    bool roomInBlock_ = false;    // the last room given is at the end of the last block
     std::vector<quint32> ends_;   // rows() * cols_ end offsets
     std::vector<Qt::Alignment> align_;
     int cols_ = 0;

@@ -14,6 +14,7 @@
 namespace brevix {
 
 class Connection;
+class TextRowSink;
 struct DriverTarget;
 
 // One open result set, standing on a row or at its end. Indexes are checked by the caller, and
@@ -28,6 +29,8 @@ public:
     virtual int fieldType(int index) const = 0;            // one of FieldType
     virtual QVariant value(int index) const = 0;           // a typed null for NULL
     virtual void appendText(int index, QString& out) const = 0;
+    // As Recordset::readTexts; by default a row at a time through appendText().
+    virtual void readTexts(TextRowSink& sink);
     // As Recordset::exactText; by default from value() (a date to the millisecond).
     virtual QString exactText(int index) const;
     virtual void moveNext() = 0;

@@ -7,6 +7,8 @@
 #include "platform/dateForms.h"
 
 #include <QDateTime>
+#include <algorithm>
+#include <vector>
 
 namespace brevix {
 
@@ -159,6 +161,30 @@ void Recordset::appendText(int index, QString& out) const
 {
     checkRow(d, index);
     d->appendText(index, out);
+}
+
+void Recordset::readTexts(TextRowSink& sink)
+{
+    if (!d) throwClosed();
+    d->readTexts(sink);
+}
+
+void ResultBackend::readTexts(TextRowSink& sink)
+{
+    QString row;
+    std::vector<quint32> ends(static_cast<size_t>(count_));
+    while (!eof_) {
+        row.resize(0);
+        for (int i = 0; i < count_; ++i) {
+            if (i > 0) row += QLatin1Char('\t');
+            appendText(i, row);
+            ends[static_cast<size_t>(i)] = static_cast<quint32>(row.size());
+        }
+        char16_t* space = sink.rowSpace(row.size());
+        std::copy(row.utf16(), row.utf16() + row.size(), space);
+        sink.addRow(row.size(), ends.data(), count_);
+        moveNext();
+    }
 }
 
 int Recordset::fieldCount() const

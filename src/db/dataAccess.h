@@ -39,6 +39,18 @@ struct TypedText {
     int type = adVarChar;
 };
 
+// Where Recordset::readTexts writes its rows, each in place: the texts of a row's fields one after
+// the other, one separator character between two of them, each field whole (a tab or a line break
+// inside a stored text stays inside its field).
+class TextRowSink {
+public:
+    virtual ~TextRowSink() = default;
+    // Room for one row of at most size characters, kept until addRow().
+    virtual char16_t* rowSpace(qsizetype size) = 0;
+    // The row written at the room last given: length characters, field i ending at ends[i].
+    virtual void addRow(qsizetype length, const quint32* ends, int fields) = 0;
+};
+
 // A forward-only result set, standing on its first row when a statement returns it.
 // Dates: on servers date, time and timestamp columns arrive as QDate / QTime / QDateTime and their
 // type codes follow (133, 134, 135); a date the driver cannot express (day 0) reads as NULL.
@@ -67,6 +79,9 @@ public:
     QString exactText(int index) const;
     // Appends text(index) to out; on SQLite without building a string of its own for the value.
     void appendText(int index, QString& out) const;
+    // Reads the rest of the rows into sink, every field as text() gives it; the set then stands at
+    // its end. One call for all rows: a list of a million rows pays no call per field.
+    void readTexts(TextRowSink& sink);
     int fieldCount() const;
     QString fieldName(int index) const;
     int fieldType(int index) const;                // one of FieldType

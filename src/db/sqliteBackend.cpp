@@ -11,7 +11,9 @@
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QStringDecoder>
-#include <charconv>
+#include <QVarLengthArray>
+#include <algorithm>
+#include <cstring>
 #include <sqlite3.h>
 #include <vector>
 
@@ -19,26 +21,117 @@ namespace brevix {
 
 namespace {
 
-
 RunError sqliteError(int rc, sqlite3* db, const QString& secret)
 {
     return DatabaseError(rc != SQLITE_OK ? rc : kErrUnspecified, QString::fromUtf8(sqlite3_errmsg(db)), secret);
 }
 
-// Appends UTF-8 text to out, decoded straight into out's buffer.
-void appendUtf8(QString& out, const char* text, int bytes)
+// Writes UTF-8 text as UTF-16 at out, never more characters than bytes; gives the end. Well-formed
+// sequences of up to three bytes are decoded here; at anything else (four-byte sequences,
+// surrogates, noncharacters, a byte order mark, malformed bytes) the whole text is decoded again
+// by QStringDecoder, so that every text reads exactly as QString::fromUtf8 reads it.
+char16_t* writeUtf8(char16_t* out, const char* text, int bytes)
 {
+    const auto* in = reinterpret_cast<const unsigned char*>(text);
+    char16_t* p = out;
     int i = 0;
-    while (i < bytes && static_cast<unsigned char>(text[i]) < 0x80) ++i;
-    if (i == bytes) {
-        out.append(QLatin1String(text, bytes));
-        return;
+    while (i < bytes) {
+        // Eight ASCII bytes at a time while eight are left.
+        if (i + 8 <= bytes) {
+            quint64 eight;
+            std::memcpy(&eight, in + i, sizeof eight);
+            if ((eight & 0x8080808080808080ULL) == 0) {
+                for (int k = 0; k < 8; ++k) p[k] = in[i + k];
+                p += 8;
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned lead = in[i];
+        if (lead < 0x80) {
+            *p++ = static_cast<char16_t>(lead);
+            ++i;
+            continue;
+        }
+        if (lead >= 0xC2 && lead < 0xE0 && i + 1 < bytes && (in[i + 1] & 0xC0) == 0x80) {
+            *p++ = static_cast<char16_t>(((lead & 0x1F) << 6) | (in[i + 1] & 0x3F));
+            i += 2;
+            continue;
+        }
+        if (lead >= 0xE0 && lead < 0xF0 && i + 2 < bytes && (in[i + 1] & 0xC0) == 0x80 && (in[i + 2] & 0xC0) == 0x80) {
+            const unsigned u = ((lead & 0x0F) << 12) | ((in[i + 1] & 0x3F) << 6) | (in[i + 2] & 0x3F);
+            if (u >= 0x800 && (u < 0xD800 || (u > 0xDFFF && u < 0xFDD0))) {
+                *p++ = static_cast<char16_t>(u);
+                i += 3;
+                continue;
+            }
+        }
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QChar* end = decoder.appendToBuffer(reinterpret_cast<QChar*>(out), QByteArrayView(text, bytes));
+        return reinterpret_cast<char16_t*>(end);
     }
-    const qsizetype start = out.size();
-    out.resize(start + bytes);   // never fewer UTF-8 bytes than UTF-16 units
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QChar* end = decoder.appendToBuffer(out.data() + start, QByteArrayView(text, bytes));
-    out.truncate(end - out.constData());
+    return p;
+}
+
+// One value of the current row, ready to be written as text: its kind and, for text and blobs,
+// its bytes.
+struct CellValue {
+    int kind = SQLITE_NULL;
+    const char* bytes = nullptr;
+    int size = 0;
+
+    // The most characters write() may give.
+    qsizetype bound() const
+    {
+        switch (kind) {
+        case SQLITE_NULL: return 0;
+        case SQLITE_INTEGER: return 20;   // "-9223372036854775808"
+        case SQLITE_FLOAT: return 32;     // the shortest form of a double is at most 24
+        default: return size;
+        }
+    }
+};
+
+CellValue cellValue(sqlite3_stmt* stmt, int index)
+{
+    CellValue v;
+    v.kind = sqlite3_column_type(stmt, index);
+    if (v.kind == SQLITE_BLOB) {
+        v.bytes = static_cast<const char*>(sqlite3_column_blob(stmt, index));
+        v.size = sqlite3_column_bytes(stmt, index);
+    } else if (v.kind == SQLITE_TEXT) {
+        v.bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
+        v.size = sqlite3_column_bytes(stmt, index);
+    }
+    return v;
+}
+
+// Writes the value's text at out (at most v.bound() characters); gives the end.
+char16_t* writeCell(char16_t* out, sqlite3_stmt* stmt, int index, const CellValue& v)
+{
+    switch (v.kind) {
+    case SQLITE_NULL: return out;
+    case SQLITE_INTEGER: {
+        const sqlite3_int64 value = sqlite3_column_int64(stmt, index);
+        auto magnitude = static_cast<quint64>(value);
+        if (value < 0) {
+            *out++ = u'-';
+            magnitude = 0 - magnitude;
+        }
+        char16_t digits[20];
+        char16_t* first = digits + 20;
+        do {
+            *--first = static_cast<char16_t>(u'0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        return std::copy(first, digits + 20, out);
+    }
+    case SQLITE_FLOAT: {
+        const QString text = QString::number(sqlite3_column_double(stmt, index), 'g', QLocale::FloatingPointShortest);
+        return std::copy(text.utf16(), text.utf16() + text.size(), out);
+    }
+    default: return writeUtf8(out, v.bytes, v.size);
+    }
 }
 
 // Type code of a column from its declared type; -1 when it has none (an expression).
@@ -136,25 +229,34 @@ public:
 
     void appendText(int index, QString& out) const override
     {
-        switch (sqlite3_column_type(stmt_, index)) {
-        case SQLITE_NULL: return;
-        case SQLITE_INTEGER: {
-            char digits[24];
-            const char* end = std::to_chars(digits, digits + sizeof digits,
-                                            static_cast<long long>(sqlite3_column_int64(stmt_, index))).ptr;
-            out.append(QLatin1String(digits, end - digits));
-            return;
-        }
-        case SQLITE_FLOAT:
-            out += QString::number(sqlite3_column_double(stmt_, index), 'g', QLocale::FloatingPointShortest);
-            return;
-        case SQLITE_BLOB:
-            appendUtf8(out, static_cast<const char*>(sqlite3_column_blob(stmt_, index)), sqlite3_column_bytes(stmt_, index));
-            return;
-        default:
-            appendUtf8(out, reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index)),
-                       sqlite3_column_bytes(stmt_, index));
-            return;
+        const CellValue v = cellValue(stmt_, index);
+        const qsizetype start = out.size();
+        out.resize(start + v.bound());
+        const char16_t* end = writeCell(reinterpret_cast<char16_t*>(out.data()) + start, stmt_, index, v);
+        out.truncate(end - reinterpret_cast<const char16_t*>(out.constData()));
+    }
+
+    // Each row written straight into the sink's room: the values' sizes first, for the room's
+    // bound, then their texts.
+    void readTexts(TextRowSink& sink) override
+    {
+        QVarLengthArray<CellValue, 16> values(count_);
+        QVarLengthArray<quint32, 16> ends(count_);
+        while (!eof_) {
+            qsizetype bound = count_;   // the separators, and one to spare
+            for (int i = 0; i < count_; ++i) {
+                values[i] = cellValue(stmt_, i);
+                bound += values[i].bound();
+            }
+            char16_t* const row = sink.rowSpace(bound);
+            char16_t* out = row;
+            for (int i = 0; i < count_; ++i) {
+                if (i > 0) *out++ = u'\t';
+                out = writeCell(out, stmt_, i, values[i]);
+                ends[i] = static_cast<quint32>(out - row);
+            }
+            sink.addRow(out - row, ends.data(), count_);
+            step();
         }
     }
 

@@ -9,6 +9,7 @@
 #include "platform/errorLog.h"
 #include "platform/dateForms.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace brevix {
@@ -31,6 +32,20 @@ FieldText fieldTextOf(int type, const QString& name)
     if (type == adDBDate) return FieldText::DisplayDate;
     return FieldText::Plain;
 }
+
+// Rows read as text go straight into the grid's own storage.
+class GridRows final : public TextRowSink {
+public:
+    explicit GridRows(FlexGrid& grid) : grid_(grid) {}
+    char16_t* rowSpace(qsizetype size) override { return grid_.rowSpace(size); }
+    void addRow(qsizetype length, const quint32* ends, int fields) override
+    {
+        grid_.addWrittenRow(length, ends, fields);
+    }
+
+private:
+    FlexGrid& grid_;
+};
 
 QString dateTimeText(const QVariant& value)
 {
@@ -58,6 +73,12 @@ bool LoadFG(FlexGrid& grid, const Statement& pvSQL)
         for (int i = 0; i < fields; ++i)
             kinds[static_cast<size_t>(i)] = fieldTextOf(rs.fieldType(i), rs.fieldName(i));
 
+        if (std::all_of(kinds.begin(), kinds.end(), [](FieldText k) { return k == FieldText::Plain; })) {
+            GridRows rows(grid);
+            rs.readTexts(rows);
+            result = true;
+            return;
+        }
         // Each row is built in one buffer that keeps its capacity, every field whole as its cell
         // (a tab or line break inside a stored text stays inside its cell), then stored as a copy
         // of its exact size: one allocation per row, none per cell.

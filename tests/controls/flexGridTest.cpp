@@ -197,6 +197,54 @@ TEST_F(FlexGridTest, RowsAddedCellByCellKeepTabsAndLineBreaksInsideTheirCells)
     }
 }
 
+// Rows written in place take only the characters they wrote of the room they asked for, whatever
+// the room: rows short and long (sharing a block, or too long to share one, about the size where
+// they stop sharing), the room larger than the row or just its size, empty rows among them.
+TEST_F(FlexGridTest, RowsWrittenInPlaceKeepTheirCellsWhateverRoomTheyAskedFor)
+{
+    grid.setFormatString("A|B|C");
+    const QList<QStringList> cases = {
+        {"1", QString::fromUtf8("帳單-1"), ""},
+        {"", "", ""},
+        {"a\tb", "c\r\nd", QString::fromUtf8("😀")},
+        {QStringLiteral("x").repeated(4092), "", ""},      // about the longest row that shares a block
+        {QStringLiteral("y").repeated(4094), "", ""},
+        {QStringLiteral("z").repeated(40000), "z", "z"},   // longer than a block
+        {"2"},                                             // missing cells are empty
+    };
+    for (const bool redraw : {true, false}) {
+        for (const qsizetype spare : {qsizetype{0}, qsizetype{1}, qsizetype{3000}}) {
+            SCOPED_TRACE(testing::Message() << (redraw ? "redraw on" : "redraw off") << ", spare room " << spare);
+            grid.setRows(1);
+            grid.setRedraw(redraw);
+            for (int round = 0; round < 40; ++round) {
+                for (const QStringList& cells : cases) {
+                    const QString text = cells.join(QLatin1Char('|'));
+                    char16_t* room = grid.rowSpace(text.size() + spare);
+                    std::copy(text.utf16(), text.utf16() + text.size(), room);
+                    std::fill(room + text.size(), room + text.size() + spare, u'#');
+                    std::vector<quint32> ends;
+                    qsizetype end = 0;
+                    for (const QString& cell : cells) {
+                        end += cell.size();
+                        ends.push_back(static_cast<quint32>(end));
+                        ++end;
+                    }
+                    grid.addWrittenRow(text.size(), ends.data(), static_cast<int>(ends.size()));
+                }
+            }
+            grid.setRedraw(true);
+            ASSERT_EQ(grid.rows(), 1 + 40 * cases.size());
+            EXPECT_EQ(grid.view()->model()->rowCount(), 40 * cases.size());
+            for (int r = 1; r < grid.rows(); ++r) {
+                QStringList expected = cases[(r - 1) % cases.size()];
+                while (expected.size() < 3) expected << QString();
+                ASSERT_EQ(rowCells(grid, r), expected) << r;
+            }
+        }
+    }
+}
+
 // Loaded rows share large blocks of text: many rows, each cut, rewrite, reload and clear keeps
 // every other row's text as it was, rows too long to share a block included.
 TEST_F(FlexGridTest, ManyRowsAddedWholeKeepTheirTextsThroughCutsRewritesAndReloads)

@@ -3,6 +3,7 @@
 #include "db/connection.h"
 #include "db/dataAccess.h"
 #include "db/literals.h"
+#include "db/sqliteBackend.h"
 #include "db/statement.h"
 #include "support/programFolder.h"
 #include "support/savedGlobals.h"
@@ -10,8 +11,10 @@
 #include "support/testStore.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sqlite3.h>
 
 namespace brevix {
 namespace {
@@ -305,6 +308,129 @@ TEST_P(StoreTest, CommandTouchesTheDriverOnlyWhenExecuted)
     EXPECT_EQ(rs.text(0), QString::fromUtf8("刪除帳單"));
     rs.close();
     EXPECT_TRUE(cmd.execute(QStringLiteral("M002")).eof());
+}
+
+// Keeps the rows a result set writes into it, each as the list of its fields.
+class CollectedRows final : public TextRowSink {
+public:
+    char16_t* rowSpace(qsizetype size) override
+    {
+        room_.assign(static_cast<size_t>(size) + 1, u'#');   // one beyond the room: never written
+        return room_.data();
+    }
+    void addRow(qsizetype length, const quint32* ends, int fields) override
+    {
+        EXPECT_EQ(room_.back(), u'#') << "written beyond the room given";
+        EXPECT_LT(length, static_cast<qsizetype>(room_.size()));
+        const QString row(reinterpret_cast<const QChar*>(room_.data()), length);
+        QStringList cells;
+        for (int c = 0; c < fields; ++c) {
+            const qsizetype start = c == 0 ? 0 : qsizetype{ends[c - 1]} + 1;
+            cells << row.mid(start, qsizetype{ends[c]} - start);
+        }
+        EXPECT_EQ(qsizetype{ends[fields - 1]}, length);
+        rows << cells;
+    }
+    QList<QStringList> rows;
+
+private:
+    std::vector<char16_t> room_;
+};
+
+// Every field of every row read whole as text() reads it alone: texts of any character, long ones,
+// numbers and NULLs; the set stands at its end afterwards.
+TEST_P(StoreTest, RowsReadWholeAreTheirFieldsTexts)
+{
+    exec(QStringLiteral("CREATE TABLE T (k integer, s varchar(50000), n integer, f %1)")
+             .arg(sqlite() ? QStringLiteral("REAL") : QStringLiteral("double precision")));
+    const QStringList texts = {
+        QString(), QStringLiteral("ABC-0001"), QString::fromUtf8("café Ünïcode ß"), QString::fromUtf8("帳單-1 現金"),
+        QStringLiteral("a\tb\r\nc\x01\x7f|"), QString::fromUtf8("😀 emoji 𠀀"), QString::fromUtf8("\xEF\xBB\xBFstarts with a BOM"),
+        QString::fromUtf8("ends with a BOM\xEF\xBB\xBF"), QString::fromUtf8("\xEF\xBF\xBF\xEF\xB7\x90 noncharacters"),
+        QString::fromUtf8("帳單\t").repeated(1500), QStringLiteral("x").repeated(40000),
+    };
+    for (int k = 0; k < texts.size(); ++k) {
+        exec(Statement(QStringLiteral("INSERT INTO T (k, s, n, f) VALUES ("))
+                 .number(k).sql(QStringLiteral(", ")).text(texts[k]).sql(QStringLiteral(", "))
+                 .sql(k % 3 ? QString::number(k * 1000003 - 7) : QStringLiteral("NULL")).sql(QStringLiteral(", "))
+                 .sql(k % 2 ? QStringLiteral("12.5e%1").arg(k * 5 - 20) : QStringLiteral("NULL")).sql(QStringLiteral(")")));
+    }
+    if (sqlite()) exec(QStringLiteral("INSERT INTO T (k, n) VALUES (99, -9223372036854775807 - 1)"));
+    const QString select = QStringLiteral("SELECT k, s, n, f FROM T ORDER BY k");
+
+    QList<QStringList> expected;
+    Recordset one = gCNT->execute(select);
+    for (; !one.eof(); one.moveNext()) {
+        QStringList row;
+        for (int c = 0; c < one.fieldCount(); ++c) row << one.text(c);
+        expected << row;
+    }
+    one.close();
+    ASSERT_EQ(expected.size(), texts.size() + (sqlite() ? 1 : 0));
+    for (int k = 0; k < texts.size(); ++k) EXPECT_EQ(expected[k][1], texts[k]) << k;
+    EXPECT_EQ(expected[0][2], QString());
+    if (sqlite()) {
+        EXPECT_EQ(expected[1][3], QString::number(12.5e-15, 'g', QLocale::FloatingPointShortest));
+        EXPECT_EQ(expected.back()[2], QStringLiteral("-9223372036854775808"));
+    }
+
+    Recordset whole = gCNT->execute(select);
+    CollectedRows sink;
+    whole.readTexts(sink);
+    EXPECT_TRUE(whole.eof());
+    ASSERT_EQ(sink.rows.size(), expected.size());
+    for (int r = 0; r < expected.size(); ++r) EXPECT_EQ(sink.rows[r], expected[r]) << r;
+    whole.close();
+    EXPECT_THROW(whole.readTexts(sink), RunError);
+}
+
+// Bytes a till may have stored that are not UTF-8, as text or as a blob, each in a row of its own:
+// read whole, each reads as it reads alone, malformed bytes as replacement characters. Every
+// character of the Basic Multilingual Plane and every two-byte start of a sequence is a case.
+TEST_P(SQLiteStoreTest, StoredBytesReadWholeAsTheyReadAlone)
+{
+    std::vector<QByteArray> cases = {
+        "", "ABC", "\xC0\x80", "\xC1\xBF", "\xE0\x80\x80", "\xE0\x9F\xBF", "\xED\xA0\x80", "\xED\xBF\xBF", "\xFF",
+        "ab\xE5", "\xE5\xB8", "\x80x", "\xF0\x9F\x98", "\xF0\x9F\x98\x80", "\xF4\x90\x80\x80",
+        "\xEF\xBB\xBF" "abc", "abc\xEF\xBB\xBF", "\xEF\xBF\xBE", "\xEF\xB7\x8F\xEF\xB7\x90", "\xE5\xB8\xB3\x80",
+    };
+    for (char32_t u = 1; u < 0x10000; ++u) {
+        if (u >= 0xD800 && u <= 0xDFFF) continue;
+        cases.push_back(QString::fromUcs4(&u, 1).toUtf8());
+    }
+    for (int lead = 0x80; lead < 0x100; ++lead) {
+        for (int next = 0; next < 0x100; ++next) {
+            const char bytes[] = {'<', static_cast<char>(lead), static_cast<char>(next), '\xBF', '>'};
+            cases.emplace_back(bytes, 5);
+        }
+    }
+    exec(QStringLiteral("CREATE TABLE B (k integer, t text, b blob)"));
+    sqlite3* db = SqliteHandle(*gCNT);
+    ASSERT_NE(db, nullptr);
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_stmt* insert = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO B VALUES (?, ?, ?)", -1, &insert, nullptr), SQLITE_OK);
+    for (size_t k = 0; k < cases.size(); ++k) {
+        const QByteArray& bytes = cases[k];
+        sqlite3_bind_int64(insert, 1, static_cast<sqlite3_int64>(k));
+        sqlite3_bind_text(insert, 2, bytes.constData(), static_cast<int>(bytes.size()), SQLITE_STATIC);
+        sqlite3_bind_blob(insert, 3, bytes.constData(), static_cast<int>(bytes.size()), SQLITE_STATIC);
+        ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    Recordset rs = gCNT->execute(QStringLiteral("SELECT t, b FROM B ORDER BY k"));
+    CollectedRows sink;
+    rs.readTexts(sink);
+    rs.close();
+    ASSERT_EQ(sink.rows.size(), static_cast<qsizetype>(cases.size()));
+    for (size_t k = 0; k < cases.size(); ++k) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString alone = decoder(cases[k]);
+        ASSERT_EQ(sink.rows[static_cast<qsizetype>(k)], QStringList({alone, alone})) << cases[k].toHex().constData();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
