@@ -383,4 +383,14 @@ void adminExec(const QString& admin, const QString& sql)
     QSqlDatabase::removeDatabase(name);
 }
 
+ConnectionString freshDatabase(const QString& admin, const QString& database)
+{
+    adminExec(admin, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database));
+    adminExec(admin, QStringLiteral("CREATE DATABASE %1").arg(database));
+    ConnectionString cs(admin);
+    cs.remove(QStringLiteral("DB"));
+    cs.set(QStringLiteral("Database"), database);
+    return cs;
+}
+
 }  // namespace brevix::bench

@@ -2,6 +2,7 @@
 // Shared pieces of the benchmark: clocks and medians, process memory, prompts that answer every box
 // at once, a statement trace on an SQLite connection, raw replay of traced statements through the
 // SQLite C API, the main window on a store, and the printed figures.
+#include "db/connectionString.h"
 #include "platform/clock.h"
 #include "platform/prompts.h"
 
@@ -117,6 +118,8 @@ bool usesIndexes(const QStringList& plan);
 // Runs sql on the server through the ODBC string admin (its admin database: creating and dropping
 // the benchmark's stores). Throws std::runtime_error when it fails.
 void adminExec(const QString& admin, const QString& sql);
+// Drops the database if it is there, creates it empty and gives the admin string pointed at it.
+ConnectionString freshDatabase(const QString& admin, const QString& database);
 
 // ---- the window on a store -------------------------------------------------------------------
 // Opens gCNT on connectionString with its dialect, sets the store's business day and shows a new

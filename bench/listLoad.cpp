@@ -408,11 +408,7 @@ void runOdbcList(Report& report, const BenchOptions& options)
                        + QStringLiteral(", every value read)"),
                    kListColumns);
     const QString database = QStringLiteral("brevix_bench");
-    adminExec(admin, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database));
-    adminExec(admin, QStringLiteral("CREATE DATABASE %1").arg(database));
-    ConnectionString cs(admin);
-    cs.remove(QStringLiteral("DB"));
-    cs.set(QStringLiteral("Database"), database);
+    ConnectionString cs = freshDatabase(admin, database);
     const QString odbc = cs.toOdbc();
 
     Measured m;

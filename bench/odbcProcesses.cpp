@@ -73,11 +73,7 @@ void runOdbcProcesses(Report& report, const BenchOptions& options)
     }
 
     const QString database = QStringLiteral("brevix_bench_processes");
-    adminExec(admin, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database));
-    adminExec(admin, QStringLiteral("CREATE DATABASE %1").arg(database));
-    ConnectionString cs(admin);
-    cs.remove(QStringLiteral("DB"));
-    cs.set(QStringLiteral("Database"), database);
+    const ConnectionString cs = freshDatabase(admin, database);
 
     const QString folder = QDir(options.work).filePath(QStringLiteral("pg-processes"));
     sample::FolderSpec spec;

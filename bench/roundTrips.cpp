@@ -406,11 +406,7 @@ void runRoundTrips(Report& report, const BenchOptions& options)
         return;
     }
     const QString database = QStringLiteral("brevix_bench_rt");
-    adminExec(admin, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database));
-    adminExec(admin, QStringLiteral("CREATE DATABASE %1").arg(database));
-    ConnectionString direct(admin);
-    direct.remove(QStringLiteral("DB"));
-    direct.set(QStringLiteral("Database"), database);
+    ConnectionString direct = freshDatabase(admin, database);
     const int serverPort = direct.value(QStringLiteral("Port")).toInt();
     PgRelay relay(serverPort, kRelayDelayMs);
     ConnectionString relayed = direct;
