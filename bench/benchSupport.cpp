@@ -8,6 +8,7 @@
 #include "window/fmBrevix.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -391,6 +392,16 @@ ConnectionString freshDatabase(const QString& admin, const QString& database)
     cs.remove(QStringLiteral("DB"));
     cs.set(QStringLiteral("Database"), database);
     return cs;
+}
+
+void copyFolderFiles(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    for (const QString& name : QDir(from).entryList(QDir::Files)) {
+        QFile::remove(QDir(to).filePath(name));
+        if (!QFile::copy(QDir(from).filePath(name), QDir(to).filePath(name)))
+            throw std::runtime_error("cannot copy " + name.toStdString() + " into " + to.toStdString());
+    }
 }
 
 }  // namespace brevix::bench

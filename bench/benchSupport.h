@@ -120,6 +120,8 @@ bool usesIndexes(const QStringList& plan);
 void adminExec(const QString& admin, const QString& sql);
 // Drops the database if it is there, creates it empty and gives the admin string pointed at it.
 ConnectionString freshDatabase(const QString& admin, const QString& database);
+// A second program folder on the same store: creates to and copies from's files into it.
+void copyFolderFiles(const QString& from, const QString& to);
 
 // ---- the window on a store -------------------------------------------------------------------
 // Opens gCNT on connectionString with its dialect, sets the store's business day and shows a new

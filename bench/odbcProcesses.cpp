@@ -13,7 +13,6 @@
 #include "sampleStore.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 
@@ -37,20 +36,6 @@ QString psqlProgram()
                < QFileInfo(b).path().section(QLatin1Char('/'), -2, -2).toInt();
     });
     return found.isEmpty() ? QString() : found.last();
-}
-
-// A second program folder beside folder on the same store: its settings and catalogue copied.
-QString beforeFolder(const QString& folder)
-{
-    const QString copy = folder + QStringLiteral("-before");
-    QDir().mkpath(copy);
-    for (const QString& name : QDir(folder).entryList(QDir::Files)) {
-        if (name == QLatin1String("brevix")) continue;
-        QFile::remove(QDir(copy).filePath(name));
-        if (!QFile::copy(QDir(folder).filePath(name), QDir(copy).filePath(name)))
-            throw std::runtime_error("cannot copy " + name.toStdString());
-    }
-    return copy;
 }
 
 }  // namespace
@@ -83,6 +68,8 @@ void runOdbcProcesses(Report& report, const BenchOptions& options)
     spec.odbc = cs.toOdbc();
     const double built = sample::createProgramFolder(spec).seconds;
     adminExec(spec.odbc, QStringLiteral("ANALYZE"));
+    const QString beforeFolder = folder + QStringLiteral("-before");
+    if (!options.beforeExe.isEmpty()) copyFolderFiles(folder, beforeFolder);
     const QString program = copyProgram(options.brevixExe, folder);
     const QProcessEnvironment env = startupEnvironment(options.work);
 
@@ -109,7 +96,7 @@ void runOdbcProcesses(Report& report, const BenchOptions& options)
     // taken in turn so that the machine's load treats them alike.
     const int runs = std::max(3, options.startupRuns / 3);
     const QString wrapper = QFileInfo(QStringLiteral("/usr/bin/psql")).isExecutable() ? QStringLiteral("/usr/bin/psql") : QString();
-    const QString before = options.beforeExe.isEmpty() ? QString() : copyProgram(options.beforeExe, beforeFolder(folder));
+    const QString before = options.beforeExe.isEmpty() ? QString() : copyProgram(options.beforeExe, beforeFolder);
     struct Subject {
         QString exe;
         QStringList arguments;

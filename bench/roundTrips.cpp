@@ -422,11 +422,7 @@ void runRoundTrips(Report& report, const BenchOptions& options)
     spec.store.bills = options.startupBills;
     spec.odbc = direct.toOdbc();
     sample::createProgramFolder(spec);
-    QDir().mkpath(relayFolder);
-    for (const QString& name : QDir(directFolder).entryList(QDir::Files)) {
-        QFile::remove(QDir(relayFolder).filePath(name));
-        QFile::copy(QDir(directFolder).filePath(name), QDir(relayFolder).filePath(name));
-    }
+    copyFolderFiles(directFolder, relayFolder);
     {
         QFile ini(QDir(relayFolder).filePath(QStringLiteral("brevix.ini")));
         if (!ini.open(QIODevice::ReadOnly)) throw std::runtime_error("no settings file in the program folder");
