@@ -136,8 +136,8 @@ void runOdbcProcesses(Report& report, const BenchOptions& options)
                     .arg(fmt(built, 1))
                     .arg(runs)
                     .arg(psql));
-    // 1.57 was this figure against psql as typed when the list first met its driver's floor; it
-    // is to stay there. The bare-rows floor and the program before are printed beside it.
+    // 1.57 times psql is where the list as a process stood when it first met its driver's floor;
+    // it is to stay there. The bare-rows floor and the program before are printed beside it.
     const QString bills = thousands(options.odbcBills);
     if (!wrapper.isEmpty())
         report.target(QStringLiteral("ODBC list as a process, %1 bills, x psql as typed").arg(bills),
