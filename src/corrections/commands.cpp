@@ -16,10 +16,24 @@ QString BillDeletionTakes(Connection& cnt, const QString& billNo)
         .arg(CountRows(cnt, QStringLiteral("INVOICE"), QStringLiteral("CheckNo"), billNo));
 }
 
+std::vector<Capture> SavedOfBill(const QString& billNo) { return BillRows(billNo); }
+
+std::vector<Capture> SavedOfNextBill(const QDate& opDate) { return NumberRow(kBillNoCode, NoBy(opDate)); }
+
+std::vector<Capture> SavedOfOrder(const QString& orderPid, const QDate& opDate)
+{
+    return OrderRows(OperationDay(opDate), orderPid);
+}
+
+std::vector<Capture> SavedOfNextTable(const QString& areaNo, const QString& tblNo, const QDate& opDate)
+{
+    return NumberRow(TableCode(areaNo, tblNo), NoBy(opDate));
+}
+
 Correction BillDeletion(const QString& billNo)
 {
     Correction c;
-    c.journal = {journal::kBillDeletion, {{QStringLiteral("bill"), TrimBlanks(billNo)}}, BillRows(billNo), 0,
+    c.journal = {journal::kBillDeletion, {{QStringLiteral("bill"), TrimBlanks(billNo)}}, SavedOfBill(billNo), 0,
                  {DetachedInvoices()}};
     c.changes = {
         {Statement(QStringLiteral(" Delete From  ORDERH ")).sql(QStringLiteral(" Where CheckNo = ")).text(billNo),
@@ -47,7 +61,7 @@ Correction BillRenumber(const QString& oldNo, const QString& serial)
     c.guards = {FreeTest(BillLookUp(newNo), QStringLiteral("單號重覆"))};
     c.journal = {journal::kBillRenumber,
                  {{QStringLiteral("old"), TrimBlanks(oldNo)}, {QStringLiteral("new"), TrimBlanks(newNo)}},
-                 BillRows(oldNo), 0, AfterRows(BillRows(newNo))};
+                 SavedOfBill(oldNo), 0, AfterRows(BillRows(newNo))};
     c.changes = {
         {renumber(Statement(QStringLiteral(" Update ORDERH ")).sql(QStringLiteral(" set CheckNo = ")), whereCheckNo),
          QStringLiteral("筆點單檔修改...")},
@@ -74,7 +88,7 @@ Correction NextBillReset(const QString& billNo, const QString& typed, const QDat
     c.journal = {journal::kNextBillReset,
                  {{QStringLiteral("code"), kBillNoCode}, {QStringLiteral("noBy"), noBy},
                   {QStringLiteral("stored"), digits}, {QStringLiteral("prefix"), BillPrefix(billNo)}},
-                 NumberRow(kBillNoCode, noBy), 0, AfterRows(NumberRow(kBillNoCode, noBy))};
+                 SavedOfNextBill(opDate), 0, AfterRows(SavedOfNextBill(opDate))};
     c.changes = {
         {Statement(QStringLiteral("Update xxNo set NoNext = ")).number(digits)
              .sql(QStringLiteral(" Where NoCode = 'CK'"))
@@ -104,7 +118,7 @@ Correction OrderRenumber(const QString& tblName, const QString& oldPid, const QS
     c.journal = {journal::kOrderRenumber,
                  {{QStringLiteral("old"), TrimBlanks(oldPid)}, {QStringLiteral("new"), TrimBlanks(newPid)},
                   {QStringLiteral("seq"), serial}},
-                 OrderRows(day, oldPid), 0, AfterRows(OrderRows(day, newPid))};
+                 SavedOfOrder(oldPid, opDate), 0, AfterRows(SavedOfOrder(newPid, opDate))};
     c.changes = {
         {renumber(QStringLiteral(" Update ORDERH ")), QStringLiteral("筆點單檔修改...")},
         {renumber(QStringLiteral(" UPDate ORDERI ")), QStringLiteral("筆點單明細檔修改...")},
@@ -128,7 +142,7 @@ Correction NextTableReset(const QString& tblName, const QString& areaNo, const Q
     c.journal = {journal::kNextTableReset,
                  {{QStringLiteral("code"), code}, {QStringLiteral("noBy"), noBy},
                   {QStringLiteral("stored"), digits}, {QStringLiteral("table"), TrimTrailingBlanks(tblName)}},
-                 NumberRow(code, noBy), 0, AfterRows(NumberRow(code, noBy))};
+                 SavedOfNextTable(areaNo, tblNo, opDate), 0, AfterRows(SavedOfNextTable(areaNo, tblNo, opDate))};
     c.changes = {
         {Statement(QStringLiteral("Update xxNo set NoNext = ")).number(digits)
              .sql(QStringLiteral(" Where NoCode = ")).text(code)

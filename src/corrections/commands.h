@@ -16,6 +16,13 @@ class Connection;
 // What deleting billNo takes with it, for the question: "點單 n 筆、明細 n 筆、發票 n 張".
 QString BillDeletionTakes(Connection& cnt, const QString& billNo);
 
+// The rows each command saves in the journal, known from the selected row before anything is typed:
+// what JournalabilityOf reads for its question. The commands below save exactly these.
+std::vector<Capture> SavedOfBill(const QString& billNo);   // deletion and bill number change
+std::vector<Capture> SavedOfNextBill(const QDate& opDate);
+std::vector<Capture> SavedOfOrder(const QString& orderPid, const QDate& opDate);
+std::vector<Capture> SavedOfNextTable(const QString& areaNo, const QString& tblNo, const QDate& opDate);
+
 // Deletes the bill with its orders and items; its invoices lose their bill number.
 Correction BillDeletion(const QString& billNo);
 // Gives the bill, its orders, items and invoices the number of oldNo with serial (three digits).

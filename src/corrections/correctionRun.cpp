@@ -112,6 +112,7 @@ public:
         if (!journal_) return;
         captured_ = readBehindSavepoint(cnt, [&] {
             for (const Capture& capture : plan.captures) append(entry_.rows, capture(cnt));
+            refuseUnkept(entry_.rows);
         });
     }
 
@@ -122,6 +123,7 @@ public:
         if (!journal_ || !captured_ || plan.after.empty()) return;
         captured_ = readBehindSavepoint(cnt, [&] {
             for (const AfterCapture& capture : plan.after) append(entry_.after, capture(cnt, entry_.rows));
+            refuseUnkept(entry_.after);
         });
     }
 
@@ -161,6 +163,14 @@ public:
     }
 
 private:
+    // Rows with a value the journal cannot keep exactly make no entry: its undo could not put back
+    // what was there.
+    static void refuseUnkept(const std::vector<SavedRow>& rows)
+    {
+        const QString reason = UnkeptReason(rows);
+        if (!reason.isEmpty()) throw RunError(kErrUnspecified, QStringLiteral("The journal cannot keep %1").arg(reason));
+    }
+
     static void append(std::vector<SavedRow>& to, std::vector<SavedRow> rows)
     {
         to.insert(to.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
@@ -186,6 +196,20 @@ private:
 };
 
 }  // namespace
+
+Journalability JournalabilityOf(Connection& cnt, const std::vector<Capture>& captures)
+{
+    try {
+        OpenJournal();
+        for (const Capture& capture : captures) {
+            const QString reason = UnkeptReason(capture(cnt));
+            if (!reason.isEmpty()) return {false, reason};
+        }
+    } catch (const RunError& e) {
+        return {false, e.description()};
+    }
+    return {};
+}
 
 Capture RowsOf(const QString& table, const Statement& where)
 {

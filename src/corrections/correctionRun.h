@@ -76,6 +76,19 @@ struct JournalPlan {
     std::vector<AfterCapture> after;
 };
 
+// Whether the journal can keep a correction, so that it can be undone, and why not. Every cause
+// feeds it: a journal that cannot be opened, rows that cannot be read, a value the journal cannot
+// keep exactly (SavedValue::unkept).
+struct Journalability {
+    bool journalable = true;
+    QString reason;   // empty when journalable
+};
+// Asked before the question that starts a correction, so that the user knows before answering
+// that it could not be undone: opens the journal and reads the rows captures read, as the store
+// stands now (outside any transaction). The correction itself asks the same again as it runs: a
+// journal that fails only at its write, or rows that change in between, are known only then.
+Journalability JournalabilityOf(Connection& cnt, const std::vector<Capture>& captures);
+
 // The list a correction changes, which is shown again once it has run.
 enum class Reload { None, Bills, Orders };
 

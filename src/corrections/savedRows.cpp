@@ -34,6 +34,7 @@ SavedValue readValue(const Recordset& rs, int i, const QString& column, int type
     v.type = type;
     const QVariant value = rs.field(i);
     if (value.isNull()) return v;
+    if (!rs.isExact(i)) v.unkept = QStringLiteral("a text the store's code page does not carry exactly");
     const int id = value.typeId();
     // SQLite keeps a date as text; the data layer reads it as a date, but the text is what is kept.
     if (datesAsText && (id == QMetaType::QDateTime || id == QMetaType::QDate || id == QMetaType::QTime)) {
@@ -115,6 +116,14 @@ std::vector<SavedRow> readAll(const QString& table, const Select& select, bool d
 }
 
 }  // namespace
+
+QString UnkeptReason(const std::vector<SavedRow>& rows)
+{
+    for (const SavedRow& row : rows)
+        for (const SavedValue& v : row.values)
+            if (!v.unkept.isEmpty()) return QStringLiteral("%1.%2: %3").arg(row.table, v.column, v.unkept);
+    return QString();
+}
 
 QString KindName(SavedValue::Kind kind)
 {

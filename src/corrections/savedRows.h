@@ -23,6 +23,10 @@ struct SavedValue {
     // qlonglong, double, QString, QByteArray or QDate; a decimal, date and time or time of day
     // as its exact text ("1.50", "2024-01-02 12:34:56.789123", "12:34:56.5").
     QVariant value;
+    // Why the journal cannot keep the value exactly as the store holds it (a text whose bytes the
+    // store's code page does not carry both ways); empty when it can. A correction that saves
+    // such a value cannot be undone.
+    QString unkept;
 
     // The value as text that tells equal values from different ones (for comparing rows).
     QString key() const;
@@ -38,6 +42,10 @@ struct SavedRow {
     SavedValue* find(const QString& column);
     QString key() const;
 };
+
+// The first reason why the journal cannot keep a value of rows exactly (SavedValue::unkept),
+// naming its table and column; empty when it keeps them all.
+QString UnkeptReason(const std::vector<SavedRow>& rows);
 
 // Kind names as the journal stores them ("Integer", "Text", ...), and back.
 QString KindName(SavedValue::Kind kind);

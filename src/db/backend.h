@@ -33,6 +33,8 @@ public:
     virtual void readTexts(TextRowSink& sink);
     // As Recordset::exactText; by default from value() (a date to the millisecond).
     virtual QString exactText(int index) const;
+    // As Recordset::isExact.
+    virtual bool isExact(int) const { return true; }
     virtual void moveNext() = 0;
     // Frees what the set holds of its connection (its statement); it then stands at its end.
     virtual void release() = 0;
@@ -63,6 +65,7 @@ private:
 struct BackendOptions {
     int connectionTimeout = 0;   // seconds to reach the server; 0 for the driver's own
     int busyTimeoutMs = 0;       // how long a statement waits for another connection's lock
+    QString codePage;            // the store's code page where its server does not say it (Connection::setCodePage)
     QString secret;              // the password of the connection string, kept out of every error text
 };
 

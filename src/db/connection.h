@@ -11,6 +11,8 @@ namespace brevix {
 extern std::unique_ptr<Connection> gCNT;   // always an object after start-up, open or not
 extern QString gConnStr;
 extern QString gDBPassword;
+// The store's code page from the settings (Connection::setCodePage); empty when not set.
+extern QString gDBCodePage;
 extern QString gSqlNow;
 extern QString gSqlWild;
 extern QString gDBName;

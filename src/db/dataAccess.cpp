@@ -157,6 +157,12 @@ QString ResultBackend::exactText(int index) const
     }
 }
 
+bool Recordset::isExact(int index) const
+{
+    checkRow(d, index);
+    return d->isExact(index);
+}
+
 void Recordset::appendText(int index, QString& out) const
 {
     checkRow(d, index);
@@ -226,6 +232,7 @@ struct Connection::Impl {
     int connectionTimeout = 15;
     int commandTimeout = 30;
     int busyTimeout = -1;    // milliseconds; -1 for 1000 times the connection time-out
+    QString codePage;
     std::unique_ptr<ConnectionBackend> backend;
     SavepointStatements savepoints;   // of the open backend, decided once as it opens
 
@@ -267,6 +274,9 @@ void Connection::setBusyTimeout(int ms)
 
 int Connection::busyTimeout() const { return d->busyTimeoutMs(); }
 
+void Connection::setCodePage(const QString& name) { d->codePage = name; }
+QString Connection::codePage() const { return d->codePage; }
+
 void Connection::open(const QString& connectionString)
 {
     if (isOpen()) throw RunError(kErrObjectOpen, QStringLiteral("Operation is not allowed when the object is open."));
@@ -282,6 +292,7 @@ void Connection::open()
     ConnectionString(d->connectionString).find({QStringLiteral("Password"), QStringLiteral("PWD")}, &options.secret);
     options.connectionTimeout = d->connectionTimeout;
     options.busyTimeoutMs = d->busyTimeoutMs();
+    options.codePage = d->codePage.trimmed();
     const DriverTarget target = MapConnectionString(d->connectionString);
     d->backend = OpenBackend(target, options);
     d->savepoints = ProviderSavepoints(target.provider, d->backend->product());

@@ -77,6 +77,10 @@ public:
     // its whole fraction ("2024-01-02 12:34:56.789123"), an exact decimal with its scale ("1.50");
     // other values as text() gives them.
     QString exactText(int index) const;
+    // False when the value read is not exactly the one the store holds: a text whose bytes the
+    // store's code page does not carry both ways (bytes that are no character of it, one of two
+    // codes of one character). Such a value cannot be written back as it was.
+    bool isExact(int index) const;
     // Appends text(index) to out; on SQLite without building a string of its own for the value.
     void appendText(int index, QString& out) const;
     // Reads the rest of the rows into sink, every field as text() gives it; the set then stands at
@@ -110,6 +114,12 @@ public:
     // on an open connection; the servers wait as their own settings say.
     void setBusyTimeout(int ms);
     int busyTimeout() const;
+    // The code page of the store's texts, for a PostgreSQL database whose encoding does not say it
+    // (SQL_ASCII: the bytes as the programs wrote them, Big5 where they ran on Windows): texts are
+    // read and written as its bytes ("Big5", "cp950"). Ignored where the database names its
+    // encoding. Takes effect at the next open, which fails when the name is unknown.
+    void setCodePage(const QString& name);
+    QString codePage() const;
     void setConnectionString(const QString& cs);
     QString connectionString() const;
     // Opens with the connection string set (or the one given); throws when no connection results,

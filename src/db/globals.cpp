@@ -11,6 +11,7 @@ QString gOpDate;
 std::unique_ptr<Connection> gCNT;
 QString gConnStr;
 QString gDBPassword;
+QString gDBCodePage;
 QString gSqlNow;
 QString gSqlWild;
 QString gDBName;

@@ -3,6 +3,7 @@
 #include "db/odbcReader.h"
 
 #include "db/dataAccess.h"
+#include "platform/codePage.h"
 #include "platform/dateForms.h"
 
 #include <QDateTime>
@@ -31,12 +32,17 @@ constexpr SQLULEN kBoundBytes = 1024;   // the same for binary columns
 const QChar* wide(const SQLWCHAR* text) { return reinterpret_cast<const QChar*>(text); }
 SQLWCHAR* wide(const QString& text) { return reinterpret_cast<SQLWCHAR*>(const_cast<QChar*>(text.constData())); }
 
+// SQLSTATE 22021: bytes that are no character of the encoding they were taken in. A PostgreSQL
+// database of encoding SQL_ASCII holding another code page's bytes answers so to a UTF8 client.
+const QString kNotInEncoding = QStringLiteral("22021");
+
 // The failure a handle reports: the first native number that is not 0 (the driver's own),
-// every message in order.
+// every message in order; before them, for texts the encoding refused, what to do about it.
 RunError odbcError(SQLSMALLINT type, SQLHANDLE handle, const QString& secret)
 {
     long number = 0;
     QStringList texts;
+    bool notInEncoding = false;
     for (SQLSMALLINT record = 1;; ++record) {
         SQLWCHAR state[6];
         SQLINTEGER native = 0;
@@ -51,8 +57,13 @@ RunError odbcError(SQLSMALLINT type, SQLHANDLE handle, const QString& secret)
         }
         if (!SQL_SUCCEEDED(r)) break;
         if (number == 0 && native != 0) number = native;
+        notInEncoding = notInEncoding || QString(wide(state), 5) == kNotInEncoding;
         texts << QString(wide(message.data()), std::min<qsizetype>(length, static_cast<qsizetype>(message.size()) - 1));
     }
+    if (notInEncoding)
+        texts.prepend(QStringLiteral("The store holds texts that are not in the encoding they are read in: for a "
+                                     "database of encoding SQL_ASCII, name their code page with DBCodePage in the "
+                                     "settings (DBCodePage=Big5)."));
     return DatabaseError(number != 0 ? number : kErrUnspecified, texts.join(QLatin1Char(' ')), secret);
 }
 
@@ -69,9 +80,17 @@ struct Parameter {
     SQLLEN indicator = 0;
 };
 
-// Binds values to the placeholders, in order: texts as wide characters, dates as timestamps.
-// A typed null binds NULL of its type.
-void bindParameters(SQLHSTMT stmt, const QVariantList& values, std::vector<Parameter>& parameters, const QString& secret)
+// A text the store's code page cannot write: writing it would change its characters.
+RunError unwritableText(const NamedCodePage& codePage, const QString& text)
+{
+    return RunError(kErrUnspecified, QStringLiteral("The text \"%1\" has characters that the store's code page %2 does not have")
+                                         .arg(text, codePage.name()));
+}
+
+// Binds values to the placeholders, in order: texts as wide characters, or as bytes of the code
+// page when one is given; dates as timestamps. A typed null binds NULL of its type.
+void bindParameters(SQLHSTMT stmt, const QVariantList& values, std::vector<Parameter>& parameters,
+                    const NamedCodePage* codePage, const QString& secret)
 {
     parameters.resize(static_cast<size_t>(values.size()));   // never again: the driver keeps their addresses
     for (qsizetype i = 0; i < values.size(); ++i) {
@@ -79,7 +98,7 @@ void bindParameters(SQLHSTMT stmt, const QVariantList& values, std::vector<Param
         Parameter& p = parameters[static_cast<size_t>(i)];
         const bool null = value.isNull();
         p.indicator = null ? SQL_NULL_DATA : 0;
-        SQLSMALLINT cType = SQL_C_WCHAR, sqlType = SQL_WVARCHAR;
+        SQLSMALLINT cType = codePage ? SQL_C_CHAR : SQL_C_WCHAR, sqlType = codePage ? SQL_VARCHAR : SQL_WVARCHAR;
         SQLULEN size = 1;
         SQLSMALLINT digits = 0;
         SQLPOINTER data = nullptr;
@@ -101,8 +120,16 @@ void bindParameters(SQLHSTMT stmt, const QVariantList& values, std::vector<Param
                 size = static_cast<SQLULEN>(std::max<qsizetype>(precision, 1));
             }
             digits = static_cast<SQLSMALLINT>(fraction);
-            data = wide(p.text);
-            length = static_cast<SQLLEN>(p.text.size() * sizeof(SQLWCHAR));
+            if (codePage) {
+                // Digits, signs, points and colons: the same bytes in every code page.
+                p.bytes = p.text.toLatin1();
+                cType = SQL_C_CHAR;
+                data = p.bytes.data();
+                length = static_cast<SQLLEN>(p.bytes.size());
+            } else {
+                data = wide(p.text);
+                length = static_cast<SQLLEN>(p.text.size() * sizeof(SQLWCHAR));
+            }
             if (!null) p.indicator = length;
         }
         switch (typedText ? QMetaType::UnknownType : value.userType()) {
@@ -175,6 +202,18 @@ void bindParameters(SQLHSTMT stmt, const QVariantList& values, std::vector<Param
             break;
         default: {
             p.text = value.toString();
+            if (codePage) {
+                if (!codePage->keeps(p.text)) throw unwritableText(*codePage, p.text);
+                p.bytes = codePage->encode(p.text);
+                const SQLLEN bytes = static_cast<SQLLEN>(p.bytes.size());
+                cType = SQL_C_CHAR;
+                sqlType = bytes > 254 ? SQL_LONGVARCHAR : SQL_VARCHAR;
+                size = static_cast<SQLULEN>(std::max<qsizetype>(p.bytes.size(), 1));
+                data = p.bytes.data();
+                length = bytes;
+                if (!null) p.indicator = bytes;
+                break;
+            }
             const SQLLEN bytes = static_cast<SQLLEN>(p.text.size() * sizeof(SQLWCHAR));
             sqlType = bytes > 254 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
             size = static_cast<SQLULEN>(std::max<qsizetype>(p.text.size(), 1));
@@ -209,13 +248,28 @@ struct Column {
     int type = adVarChar;        // its type code
     Kind kind = Kind::Text;
     SQLSMALLINT cType = SQL_C_WCHAR;
+    SQLLEN unit = sizeof(SQLWCHAR);   // bytes of one code unit of a column bound as text
     SQLLEN width = 0;            // bytes of one row's buffer
     std::vector<char> buffer;    // width bytes for each row of a block
     std::vector<SQLLEN> indicators;
 };
 
-void describe(SQLSMALLINT sqlType, SQLULEN size, Column& c)
+// Texts as wide characters, or as bytes of a code page: their C type, and the bytes of one code
+// unit. Bytes take room for three a character (UTF-8 of the characters of Chinese texts; Big5
+// needs two); a longer value is read whole when asked for.
+struct TextForm {
+    SQLSMALLINT cType;
+    SQLLEN unit;
+    SQLLEN perCharacter;
+};
+TextForm textForm(bool bytes)
 {
+    return bytes ? TextForm{SQL_C_CHAR, 1, 3} : TextForm{SQL_C_WCHAR, sizeof(SQLWCHAR), sizeof(SQLWCHAR)};
+}
+
+void describe(SQLSMALLINT sqlType, SQLULEN size, const TextForm& text, Column& c)
+{
+    c.unit = text.unit;
     switch (sqlType) {
     case SQL_BIT:
     case SQL_TINYINT:
@@ -236,9 +290,9 @@ void describe(SQLSMALLINT sqlType, SQLULEN size, Column& c)
     case SQL_DECIMAL:
         c.kind = Kind::Decimal;
         c.type = adNumeric;
-        c.cType = SQL_C_WCHAR;
+        c.cType = text.cType;
         // Digits, sign, point and a leading zero.
-        c.width = static_cast<SQLLEN>((std::clamp<SQLULEN>(size, 38, kBoundChars) + 4) * sizeof(SQLWCHAR));
+        c.width = static_cast<SQLLEN>(std::clamp<SQLULEN>(size, 38, kBoundChars) + 4) * text.unit;
         return;
     case SQL_REAL:
     case SQL_FLOAT:
@@ -260,8 +314,8 @@ void describe(SQLSMALLINT sqlType, SQLULEN size, Column& c)
     case kSqlServerTime:
         c.kind = Kind::Time;
         c.type = adDBTime;
-        c.cType = SQL_C_WCHAR;
-        c.width = static_cast<SQLLEN>(32 * sizeof(SQLWCHAR));   // "HH:MM:SS.fffffffff"
+        c.cType = text.cType;
+        c.width = 32 * text.unit;   // "HH:MM:SS.fffffffff"
         return;
     case SQL_TYPE_TIMESTAMP:
     case SQL_TIMESTAMP:
@@ -281,8 +335,8 @@ void describe(SQLSMALLINT sqlType, SQLULEN size, Column& c)
     default:   // characters, and whatever else the driver can give as text
         c.kind = Kind::Text;
         c.type = adVarChar;
-        c.cType = SQL_C_WCHAR;
-        c.width = static_cast<SQLLEN>(((size == 0 || size > kBoundChars ? kBoundChars : size) + 1) * sizeof(SQLWCHAR));
+        c.cType = text.cType;
+        c.width = static_cast<SQLLEN>(size == 0 || size > kBoundChars ? kBoundChars : size) * text.perCharacter + text.unit;
         return;
     }
 }
@@ -292,9 +346,10 @@ QDate dateOf(SQLSMALLINT year, SQLUSMALLINT month, SQLUSMALLINT day) { return QD
 class OdbcResult final : public ResultBackend {
 public:
     // Takes over an executed statement with result columns and fetches its first block.
+    // Texts come as bytes of codePage when it is given, else as wide characters.
     OdbcResult(SQLHSTMT stmt, SQLSMALLINT columns, std::shared_ptr<OpenResults> owner, const QString& secret,
-               bool blockGetData)
-        : stmt_(stmt), owner_(std::move(owner)), secret_(secret)
+               bool blockGetData, std::shared_ptr<const NamedCodePage> codePage)
+        : stmt_(stmt), owner_(std::move(owner)), secret_(secret), codePage_(std::move(codePage))
     {
         owner_->add(this);
         try {
@@ -433,6 +488,13 @@ public:
         return out;
     }
 
+    bool isExact(int index) const override
+    {
+        const Column& c = column(index);
+        if (!codePage_ || c.kind != Kind::Text || c.indicators[row_] == SQL_NULL_DATA) return true;
+        return codePage_->keeps(cellUnits(index));
+    }
+
     void moveNext() override
     {
         if (!completed_.empty()) completed_.clear();
@@ -451,18 +513,28 @@ private:
         out.append(QLatin1String(digits, end - digits));
     }
 
-    // The text of a column bound as text, read whole when it did not fit its buffer.
+    // The text of a column bound as text, read whole when it did not fit its buffer. Bytes of a
+    // text column are the code page's; of a decimal or a time, plain ASCII.
     void appendCellText(int index, QString& out) const
+    {
+        const QByteArrayView units = cellUnits(index);
+        const Column& c = column(index);
+        if (c.unit == static_cast<SQLLEN>(sizeof(SQLWCHAR)))
+            out.append(reinterpret_cast<const QChar*>(units.data()), units.size() / c.unit);
+        else if (c.kind == Kind::Text)
+            out += codePage_->decode(units);
+        else
+            out += QLatin1String(units.data(), units.size());
+    }
+
+    // The code units of a column bound as text, as the driver gave them.
+    QByteArrayView cellUnits(int index) const
     {
         const Column& c = column(index);
         const SQLLEN indicator = c.indicators[row_];
-        if (truncated(c, indicator)) {
-            const QByteArray whole = completed(index);
-            out.append(reinterpret_cast<const QChar*>(whole.constData()), whole.size() / 2);
-            return;
-        }
+        if (truncated(c, indicator)) return *completedCell(index);
         const char* cell = c.buffer.data() + static_cast<size_t>(c.width) * row_;
-        out.append(wide(reinterpret_cast<const SQLWCHAR*>(cell)), indicator / static_cast<SQLLEN>(sizeof(SQLWCHAR)));
+        return QByteArrayView(cell, indicator);
     }
 
     // A time of day from its text ("HH:MM:SS" and any fraction), to the millisecond.
@@ -487,7 +559,7 @@ private:
     // The value did not fit the bound buffer: the driver says how long it is, or that it cannot tell.
     static bool truncated(const Column& c, SQLLEN indicator)
     {
-        const SQLLEN room = boundAsText(c.kind) ? c.width - static_cast<SQLLEN>(sizeof(SQLWCHAR)) : c.width;
+        const SQLLEN room = boundAsText(c.kind) ? c.width - c.unit : c.width;
         return indicator == SQL_NO_TOTAL || indicator > room;
     }
 
@@ -532,7 +604,7 @@ private:
             }
             if (!SQL_SUCCEEDED(r)) throw odbcError(SQL_HANDLE_STMT, stmt_, secret_);
             c.name = QString(wide(name.data()), std::min<qsizetype>(nameLength, static_cast<qsizetype>(name.size()) - 1));
-            describe(columnType(number), size, c);
+            describe(columnType(number), size, textForm(codePage_ != nullptr), c);
             rowBytes += static_cast<size_t>(c.width) + sizeof(SQLLEN);
         }
 
@@ -592,19 +664,21 @@ private:
 
     // The whole of a value longer than its bound buffer, read with SQLGetData (a text's UTF-16
     // units, or bytes), once per row.
-    QByteArray completed(int index) const
+    QByteArray completed(int index) const { return *completedCell(index); }
+
+    // The same, kept for the current row.
+    std::optional<QByteArray>& completedCell(int index) const
     {
         if (completed_.empty()) completed_.resize(columns_.size());
         std::optional<QByteArray>& cached = completed_[static_cast<size_t>(index)];
-        if (cached) return *cached;
+        if (cached) return cached;
         if (positioned_ != row_) {
             if (!SQL_SUCCEEDED(SQLSetPos(stmt_, static_cast<SQLSETPOSIROW>(row_ + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE)))
                 throw odbcError(SQL_HANDLE_STMT, stmt_, secret_);
             positioned_ = row_;
         }
         const Column& c = column(index);
-        const bool text = boundAsText(c.kind);
-        const SQLLEN terminator = text ? static_cast<SQLLEN>(sizeof(SQLWCHAR)) : 0;
+        const SQLLEN terminator = boundAsText(c.kind) ? c.unit : 0;
         QByteArray whole;
         std::vector<char> chunk(64 * 1024);
         for (;;) {
@@ -616,11 +690,16 @@ private:
             if (indicator == SQL_NULL_DATA) break;
             const SQLLEN room = static_cast<SQLLEN>(chunk.size()) - terminator;
             const bool more = indicator == SQL_NO_TOTAL || indicator > room;
-            whole.append(chunk.data(), more ? room : indicator);
+            // A driver may stop a part short of a character that would not fit; the terminator
+            // says where (a stored text holds no NUL).
+            const SQLLEN part = !more ? indicator
+                : terminator == 1 ? static_cast<SQLLEN>(qstrnlen(chunk.data(), static_cast<uint>(room)))
+                                  : room;
+            whole.append(chunk.data(), part);
             if (!more) break;
         }
-        cached = whole;
-        return whole;
+        cached = std::move(whole);
+        return cached;
     }
 
     SQLHSTMT stmt_;
@@ -634,6 +713,7 @@ private:
     SQLULEN row_ = 0;                  // the current row within the block
     mutable SQLULEN positioned_ = 0;   // the row SQLGetData reads
     mutable std::vector<std::optional<QByteArray>> completed_;
+    std::shared_ptr<const NamedCodePage> codePage_;   // texts come as its bytes; wide when null
 };
 
 }  // namespace
@@ -644,6 +724,25 @@ OdbcStatements::OdbcStatements(SQLHDBC connection, const QString& secret)
     SQLUINTEGER getData = 0;
     if (SQL_SUCCEEDED(SQLGetInfo(dbc_, SQL_GETDATA_EXTENSIONS, &getData, sizeof getData, nullptr)))
         blockGetData_ = (getData & SQL_GD_BLOCK) != 0;
+    // A driver that converts characters to wide ones says so; an ANSI driver (psqlODBC's
+    // "PostgreSQL ANSI") does not, and refuses a wide column or parameter outright.
+    SQLUINTEGER converts = 0;
+    wideTexts_ = SQL_SUCCEEDED(SQLGetInfo(dbc_, SQL_CONVERT_VARCHAR, &converts, sizeof converts, nullptr))
+        && (converts & SQL_CVT_WVARCHAR) != 0;
+    // Such a driver takes the bytes of the system's code page, as the programs of the system do.
+    if (!wideTexts_) codePage_ = std::make_shared<const NamedCodePage>(CodePageName());
+}
+
+void OdbcStatements::setTextCodePage(const QString& name)
+{
+    if (name.isEmpty()) {
+        codePage_.reset();
+        return;
+    }
+    auto codePage = std::make_shared<const NamedCodePage>(name);
+    if (!codePage->isValid())
+        throw RunError(kErrUnspecified, QStringLiteral("The code page %1 is not known").arg(name));
+    codePage_ = std::move(codePage);
 }
 
 OdbcStatements::~OdbcStatements() { closeAll(); }
@@ -663,8 +762,17 @@ std::unique_ptr<ResultBackend> OdbcStatements::run(const QString& sql, const QVa
     } owner{stmt};
 
     std::vector<Parameter> parameters;
-    if (values) bindParameters(stmt, *values, parameters, secret_);
-    const SQLRETURN r = SQLExecDirectW(stmt, wide(sql), static_cast<SQLINTEGER>(sql.size()));
+    if (values) bindParameters(stmt, *values, parameters, codePage_.get(), secret_);
+    // A driver that takes bytes gets the statement in its code page; the driver manager's own
+    // conversion of a wide text for it would not follow the code page (nor surrogate pairs).
+    SQLRETURN r = SQL_ERROR;
+    if (codePage_ && !wideTexts_) {
+        if (!codePage_->keeps(sql)) throw unwritableText(*codePage_, sql);
+        QByteArray text = codePage_->encode(sql);
+        r = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size()));
+    } else {
+        r = SQLExecDirectW(stmt, wide(sql), static_cast<SQLINTEGER>(sql.size()));
+    }
     if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA) throw odbcError(SQL_HANDLE_STMT, stmt, secret_);
 
     SQLSMALLINT columns = 0;
@@ -672,7 +780,7 @@ std::unique_ptr<ResultBackend> OdbcStatements::run(const QString& sql, const QVa
     if (columns > 0) {
         if (affected) *affected = -1;
         owner.stmt = SQL_NULL_HSTMT;
-        return std::make_unique<OdbcResult>(stmt, columns, open_, secret_, blockGetData_);
+        return std::make_unique<OdbcResult>(stmt, columns, open_, secret_, blockGetData_, codePage_);
     }
     SQLLEN rows = 0;
     if (!SQL_SUCCEEDED(SQLRowCount(stmt, &rows))) rows = r == SQL_NO_DATA ? 0 : -1;

@@ -30,6 +30,16 @@ bool IsPsqlOdbcDriver(const QString& driver)
     return isPsqlOdbcLibrary(OdbcDriverLibrary(name));
 }
 
+PostgresTexts ChoosePostgresTexts(bool wideDriver, const QString& codePage, const std::function<QString()>& serverEncoding)
+{
+    if (!codePage.isEmpty() && serverEncoding().compare(QLatin1String("SQL_ASCII"), Qt::CaseInsensitive) == 0)
+        return {QStringLiteral("SQL_ASCII"), codePage};
+    // The database names its encoding: the server converts, the code page named is not needed.
+    if (wideDriver) return {};
+    // An ANSI driver's client encoding follows the locale; UTF-8 carries every character.
+    return {QStringLiteral("UTF8"), QStringLiteral("UTF-8")};
+}
+
 QString WithRollbackLeftToProgram(const QString& odbcConnectionString)
 {
     // A data source name may come first, bare ("name;UID=..."), as QODBC is given it.

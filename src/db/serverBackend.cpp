@@ -267,6 +267,13 @@ public:
             throw RunError(kErrUnspecified, QStringLiteral("Provider %1: the ODBC driver gave no connection handle").arg(target.provider));
         }
         statements_ = std::make_unique<OdbcStatements>(*static_cast<const SQLHANDLE*>(handle.constData()), secret());
+        try {
+            if (product() == QLatin1String("PostgreSQL")) chooseTexts(options.codePage);
+        } catch (...) {
+            statements_.reset();
+            close();
+            throw;
+        }
     }
     ~OdbcConnection() override
     {
@@ -280,6 +287,19 @@ public:
     }
 
 private:
+    // Sets how texts travel (ChoosePostgresTexts): at most two statements, and none on the
+    // Unicode driver without a code page.
+    void chooseTexts(const QString& codePage)
+    {
+        const PostgresTexts texts = ChoosePostgresTexts(statements_->takesWideTexts(), codePage, [&] {
+            const std::unique_ptr<ResultBackend> rs = statements_->run(QStringLiteral("SHOW server_encoding"), nullptr, nullptr);
+            return rs && !rs->eof() ? rs->value(0).toString().trimmed() : QString();
+        });
+        if (!texts.clientEncoding.isEmpty())
+            statements_->run(QStringLiteral("SET client_encoding TO '%1'").arg(texts.clientEncoding), nullptr, nullptr);
+        statements_->setTextCodePage(texts.codePage);
+    }
+
     std::unique_ptr<OdbcStatements> statements_;
 };
 #endif

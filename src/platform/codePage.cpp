@@ -110,6 +110,55 @@ QString CutToCodePageBytes(const QString& text, int maxBytes)
     return text.left(i);
 }
 
+NamedCodePage::NamedCodePage(const QString& name)
+    : name_(name), encoder_(makeEncoder(name)), decoder_(makeDecoder(name))
+{
+    // makeEncoder falls back on UTF-8 for a name it does not know; a store's code page must be known.
+    const QByteArray latin = name.toLatin1();
+    valid_ = isUtf8Name(name) || name == kSystem
+        || (!name.isEmpty() && QStringEncoder(latin.constData()).isValid() && QStringDecoder(latin.constData()).isValid());
+    QByteArray ascii;
+    for (char c = 1; c < 0x7f; ++c) ascii += c;
+    decoder_.resetState();
+    asciiKept_ = valid_ && QString(decoder_.decode(ascii)) == QString::fromLatin1(ascii);
+}
+
+namespace {
+
+bool isAscii(QByteArrayView bytes)
+{
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+}  // namespace
+
+QString NamedCodePage::decode(QByteArrayView bytes) const
+{
+    if (asciiKept_ && isAscii(bytes)) return QString::fromLatin1(bytes);
+    decoder_.resetState();
+    return decoder_.decode(bytes);
+}
+
+QByteArray NamedCodePage::encode(QStringView text) const
+{
+    encoder_.resetState();
+    return encoder_.encode(text);
+}
+
+bool NamedCodePage::keeps(QByteArrayView bytes) const
+{
+    if (asciiKept_ && isAscii(bytes)) return true;
+    const QByteArray back = encode(decode(bytes));
+    return QByteArrayView(back) == bytes;
+}
+
+bool NamedCodePage::keeps(QStringView text) const
+{
+    return decode(encode(text)) == text;
+}
+
 QString SetCodePageForTests(const QString& name) { return std::exchange(gForcedCodePage, name); }
 
 }  // namespace brevix

@@ -4,7 +4,10 @@
 // environment names (LC_ALL, then LC_CTYPE, then LANG: "zh_TW.Big5" gives Big5). No locale, "C"
 // or "POSIX" gives UTF-8, so that Chinese texts survive.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 namespace brevix {
 
@@ -21,6 +24,31 @@ QString FromCodePage(const QByteArray& bytes);
 // The longest beginning of text whose code-page form fits in maxBytes bytes; a character is never
 // split, so a double-byte character that would straddle the limit is left out whole.
 QString CutToCodePageBytes(const QString& text, int maxBytes);
+
+// The converters of one named code page ("Big5", "cp950", "UTF-8"), made once for many texts: the
+// texts of a store kept in another code page than the system's. Not thread-safe (the converters
+// keep state between calls, reset before each text).
+class NamedCodePage {
+public:
+    // Invalid when no converter knows the name.
+    explicit NamedCodePage(const QString& name);
+    bool isValid() const { return valid_; }
+    QString name() const { return name_; }
+    QString decode(QByteArrayView bytes) const;
+    QByteArray encode(QStringView text) const;
+    // True when the bytes read as a text that is written back as the same bytes (bytes that are no
+    // character of the code page, or one of two codes of the same character, are not).
+    bool keeps(QByteArrayView bytes) const;
+    // True when the code page has every character of text.
+    bool keeps(QStringView text) const;
+
+private:
+    QString name_;
+    bool valid_ = false;
+    bool asciiKept_ = false;   // ASCII bytes are the same characters (Big5, UTF-8, ...): no converter for them
+    mutable QStringEncoder encoder_;
+    mutable QStringDecoder decoder_;
+};
 
 // Forces the code page (for tests); the empty name returns to the system's. Returns the name it
 // replaces.

@@ -45,6 +45,7 @@ bool basADODB_InitINIgCNT()
     bool result = false;
     Logged(QStringLiteral("basADODB_InitINIgCNT"), [&] {
         gConnStr = ReadIni(gIniFile, kParam, QStringLiteral("GCNT"));
+        gDBCodePage = ReadIni(gIniFile, kParam, QStringLiteral("DBCodePage"));
         WarnOfReadablePassword(QStringLiteral("basADODB_InitINIgCNT"), gIniFile, gConnStr);
         if (asksForPassword(gConnStr)) {
             QString initial = ReadIni(gIniFile, kParam, QStringLiteral("DBPasswordDefault"));
@@ -67,6 +68,7 @@ bool ConnectADO(const QString& connectionString, std::unique_ptr<Connection>& co
     Logged(QStringLiteral("ConnectADO"), [&] {
         connection->setConnectionTimeout(10);
         connection->setCommandTimeout(0);
+        connection->setCodePage(gDBCodePage);
         connection->setConnectionString(connectionString);
         connection->open();
         result = true;

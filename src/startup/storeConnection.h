@@ -7,7 +7,7 @@
 
 namespace brevix {
 
-// Reads the connection string "GCNT" of the settings, asks for a SQL Server password the string
+// Reads the connection string "GCNT" and the store's code page "DBCodePage" of the settings, asks for a SQL Server password the string
 // lacks, opens gCNT and sets the dialect values. False, with the failure in the error log, when no
 // connection results; start-up goes on either way.
 bool basADODB_InitINIgCNT();

@@ -26,6 +26,15 @@ namespace {
 const QString kNoBill = QStringLiteral("請選擇一筆帳單");
 const QString kNoOrder = QStringLiteral("請選擇桌次");
 const QString kEnterNumber = QStringLiteral("請輸入數字");
+// What a question adds when the journal can't keep the correction it asks for.
+const QString kCannotUndo = QStringLiteral("此修改無法寫入修改紀錄，完成後將無法復原。");
+
+// The sentence a question adds for a correction that saves these rows, when it could not be
+// undone; empty when it could.
+QString CannotUndoNote(const std::vector<Capture>& saved)
+{
+    return JournalabilityOf(StoreConnection(), saved).journalable ? QString() : kCannotUndo;
+}
 
 // The key of the current data row of grid (the text of its cell in column keyCol), or nothing
 // after the notice that a row must be selected. A key that is empty, or blank (statements trim
@@ -42,12 +51,13 @@ std::optional<std::pair<int, QString>> SelectedRow(const FlexGrid& grid, int key
     return std::make_pair(row, key);
 }
 
-// Asks for a number with prompt (empty default, no title of its own). A text refused by a test
-// gives its box with the exclamation icon and nothing. threeCharacters adds the bill serial's
-// length test, which comes first.
-std::optional<QString> AskNumber(const QString& prompt, bool threeCharacters = false)
+// Asks for a number with prompt (empty default, no title of its own), after the sentence that the
+// correction could not be undone where note holds it. A text refused by a test gives its box with
+// the exclamation icon and nothing. threeCharacters adds the bill serial's length test, which
+// comes first.
+std::optional<QString> AskNumber(const QString& prompt, const QString& note, bool threeCharacters = false)
 {
-    const QString typed = prompts().inputBox(prompt, QString(), QString());
+    const QString typed = prompts().inputBox(note.isEmpty() ? prompt : note + QLatin1Char('\n') + prompt, QString(), QString());
     if (threeCharacters && typed.size() != 3) {
         MsgBox(QStringLiteral("新單號格式錯誤"), MsgIcon::Exclamation);
         return std::nullopt;
@@ -82,8 +92,10 @@ void fmBrevix::cmdDelete_Click()
         const QString billNo = selected->second;
         // What goes with the bill, counted just before the question.
         const QString takes = BillDeletionTakes(StoreConnection(), billNo);
-        if (MsgBox(QStringLiteral("刪除帳單號碼:") + TrimTrailingBlanks(billNo) + QLatin1Char('\n') + takes, MsgIcon::Question,
-                   MsgButtons::YesNo) != MsgResult::Yes)
+        const QString note = CannotUndoNote(SavedOfBill(billNo));
+        const QString question = QStringLiteral("刪除帳單號碼:") + TrimTrailingBlanks(billNo) + QLatin1Char('\n') + takes;
+        if (MsgBox(note.isEmpty() ? question : question + QLatin1Char('\n') + note, MsgIcon::Question, MsgButtons::YesNo)
+            != MsgResult::Yes)
             return;
         RunCorrection(BillDeletion(billNo));
     });
@@ -96,7 +108,7 @@ void fmBrevix::cmdUpdate_Click()
     Reported(QStringLiteral("fmBrevix_cmdUpdate_Click"), [&] {
         const auto selected = SelectedRow(*fgList, 1, kNoBill);
         if (!selected) return;
-        const auto serial = AskNumber(QStringLiteral("請輸入新單號(3碼):"), true);
+        const auto serial = AskNumber(QStringLiteral("請輸入新單號(3碼):"), CannotUndoNote(SavedOfBill(selected->second)), true);
         if (!serial) return;
         RunCorrection(BillRenumber(selected->second, *serial));
     });
@@ -109,7 +121,7 @@ void fmBrevix::cmdReset_Click()
     Reported(QStringLiteral("fmBrevix_cmdReset_Click"), [&] {
         const auto selected = SelectedRow(*fgList, 1, kNoBill);
         if (!selected) return;
-        const auto typed = AskNumber(QStringLiteral("請輸入新序號(數字):"));
+        const auto typed = AskNumber(QStringLiteral("請輸入新序號(數字):"), CannotUndoNote(SavedOfNextBill(OpDate())));
         if (!typed) return;
         Correction c = NextBillReset(selected->second, *typed, OpDate());
         const QString shown = *typed;
@@ -126,7 +138,7 @@ void fmBrevix::cmdUpdateSeqNo_Click()
         const auto selected = SelectedRow(*fg1, 2, kNoOrder);
         if (!selected) return;
         const QString tblName = fg1->textMatrix(selected->first, 1);
-        const auto typed = AskNumber(QStringLiteral("請輸入新番號(數字):"));
+        const auto typed = AskNumber(QStringLiteral("請輸入新番號(數字):"), CannotUndoNote(SavedOfOrder(selected->second, OpDate())));
         if (!typed) return;
         RunCorrection(OrderRenumber(tblName, selected->second, *typed, OpDate()));
     });
@@ -143,7 +155,7 @@ void fmBrevix::cmdResetNextSeqNo_Click()
         const int row = selected->first;
         const QString areaNo = fg1->textMatrix(row, 4);
         const QString tblNo = fg1->textMatrix(row, 5);
-        const auto typed = AskNumber(QStringLiteral("請輸入新序號(數字):"));
+        const auto typed = AskNumber(QStringLiteral("請輸入新序號(數字):"), CannotUndoNote(SavedOfNextTable(areaNo, tblNo, OpDate())));
         if (!typed) return;
         RunCorrection(NextTableReset(selected->second, areaNo, tblNo, *typed, OpDate()));
     });

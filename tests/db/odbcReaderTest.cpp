@@ -1,9 +1,11 @@
 // ODBC result sets read in blocks of rows, on the PostgreSQL test server through psqlODBC: each kind
 // of value a list can hold, NULLs, texts longer than the buffer a column is bound to, CJK text
 // whose Big5 form holds a backslash byte, characters beyond the Basic Multilingual Plane, blocks of
-// many rows, and a day without rows.
+// many rows, and a day without rows; the values through both of psqlODBC's drivers (the ANSI one
+// takes texts as bytes only), and texts of a SQL_ASCII database kept in Big5.
 #include "db/dataAccess.h"
 #include "db/statement.h"
+#include "platform/codePage.h"
 #include "support/pgDatabase.h"
 #include "support/programFolder.h"
 
@@ -19,9 +21,10 @@ protected:
     void SetUp() override
     {
         BREVIX_REQUIRE_PG();
-        pg = std::make_unique<test::PgDatabase>();
+        pg = std::make_unique<test::PgDatabase>(encoding);
         ASSERT_TRUE(pg->isReady());
-        ASSERT_NO_THROW(cnt.open(pg->connectionString()));
+        cnt.setCodePage(codePage);
+        ASSERT_NO_THROW(cnt.open(QStringLiteral("Provider=MSDASQL;") + pg->odbcString(driver)));
     }
 
     long exec(const QString& sql)
@@ -31,6 +34,9 @@ protected:
         return affected;
     }
 
+    QString driver = QStringLiteral("PostgreSQL Unicode");
+    QString encoding;   // the database's, when not the server's UTF8
+    QString codePage;   // the store's code page (DBCodePage)
     test::TempProgramFolder folder;
     std::unique_ptr<test::PgDatabase> pg;
     Connection cnt;
@@ -89,11 +95,18 @@ const std::vector<Value> kValues = {
      QString(300, QLatin1Char('x'))},
 };
 
-class OdbcValues : public OdbcReader, public ::testing::WithParamInterface<Value> {};
+class OdbcValues : public OdbcReader, public ::testing::WithParamInterface<std::tuple<QString, Value>> {
+protected:
+    void SetUp() override
+    {
+        driver = std::get<0>(GetParam());
+        OdbcReader::SetUp();
+    }
+};
 
 TEST_P(OdbcValues, ReadAsStored)
 {
-    const Value& v = GetParam();
+    const Value& v = std::get<1>(GetParam());
     exec(QStringLiteral("CREATE TABLE V (k integer, v %1)").arg(v.column));
     exec(QStringLiteral("INSERT INTO V VALUES (1, %1), (2, NULL)").arg(v.sql));
 
@@ -134,8 +147,13 @@ TEST_P(OdbcValues, ReadAsStored)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(PostgreSQL, OdbcValues, ::testing::ValuesIn(kValues),
-                         [](const ::testing::TestParamInfo<Value>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(PostgreSQL, OdbcValues,
+                         ::testing::Combine(::testing::Values(QStringLiteral("PostgreSQL Unicode"), QStringLiteral("PostgreSQL ANSI")),
+                                            ::testing::ValuesIn(kValues)),
+                         [](const ::testing::TestParamInfo<std::tuple<QString, Value>>& info) {
+                             return (std::get<0>(info.param).endsWith(QLatin1String("ANSI")) ? "AnsiDriver_" : "UnicodeDriver_")
+                                 + std::get<1>(info.param).name;
+                         });
 
 // Many blocks of rows, NULLs and long texts in every block: each row reads as its own.
 TEST_F(OdbcReader, RowsAcrossManyBlocksReadInOrder)
@@ -208,6 +226,71 @@ TEST_F(OdbcReader, AFailedStatementCarriesTheDriversNumberAndTextWithoutThePassw
         }
     }
 }
+
+}  // namespace
+}  // namespace brevix
+
+namespace brevix {
+namespace {
+
+// A SQL_ASCII database holding Big5 bytes, read and written in Big5 (DBCodePage=Big5) through
+// either driver: its texts read as their characters and go back as the same bytes; bytes that
+// would not (one of two codes of one character) read as not exact; a character Big5 lacks is refused as a value, and
+// nothing is written.
+class Big5Store : public OdbcReader, public ::testing::WithParamInterface<QString> {
+protected:
+    void SetUp() override
+    {
+        driver = GetParam();
+        encoding = QStringLiteral("SQL_ASCII");
+        codePage = QStringLiteral("Big5");
+        OdbcReader::SetUp();
+    }
+    // The bytes of the row k, as the server keeps them.
+    QByteArray bytes(int k)
+    {
+        Recordset rs = cnt.execute(QStringLiteral("SELECT encode(convert_to(v, 'SQL_ASCII'), 'hex') FROM V WHERE k = %1").arg(k));
+        return rs.eof() ? QByteArray("none") : QByteArray::fromHex(rs.text(0).toLatin1());
+    }
+};
+
+TEST_P(Big5Store, TextsTravelAsTheirBig5Bytes)
+{
+    const QString text = QString::fromUtf8("許功蓋\\測試╔€");
+    const QByteArray big5 = NamedCodePage(QStringLiteral("Big5")).encode(text);
+    exec(QStringLiteral("CREATE TABLE V (k integer, v text)"));
+    exec(QStringLiteral("INSERT INTO V VALUES (1, convert_from(decode('%1', 'hex'), 'SQL_ASCII'))").arg(QString::fromLatin1(big5.toHex())));
+    // A2CC is the second Big5 code of 十 (A451): read as 十, written back as A451.
+    exec(QStringLiteral("INSERT INTO V VALUES (2, convert_from(decode('b4faa2cc', 'hex'), 'SQL_ASCII'))"));
+
+    Recordset rs = cnt.execute(QStringLiteral("SELECT v FROM V ORDER BY k"));
+    EXPECT_EQ(rs.text(0), text);
+    EXPECT_TRUE(rs.isExact(0));
+    rs.moveNext();
+    EXPECT_FALSE(rs.isExact(0)) << rs.text(0).toStdString();
+    rs.close();
+
+    cnt.execute(Statement(QStringLiteral("INSERT INTO V (k, v) VALUES (3, ")).text(text).sql(QStringLiteral(")")));
+    EXPECT_EQ(bytes(3).toHex(), big5.toHex());
+    rs = cnt.execute(Statement(QStringLiteral("SELECT k FROM V WHERE v = ")).text(text).sql(QStringLiteral(" ORDER BY k")));
+    QStringList keys;
+    for (; !rs.eof(); rs.moveNext()) keys << rs.text(0);
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("1"), QStringLiteral("3")}));
+    rs.close();
+
+    try {
+        cnt.execute(Statement(QStringLiteral("INSERT INTO V (k, v) VALUES (4, ")).text(QString::fromUtf8("測😀")).sql(QStringLiteral(")")));
+        ADD_FAILURE() << "a character Big5 lacks was written";
+    } catch (const RunError& e) {
+        EXPECT_TRUE(e.description().contains(QStringLiteral("Big5"))) << e.description().toStdString();
+    }
+    EXPECT_EQ(bytes(4), QByteArray("none"));
+}
+
+INSTANTIATE_TEST_SUITE_P(PostgreSQL, Big5Store, ::testing::Values(QStringLiteral("PostgreSQL Unicode"), QStringLiteral("PostgreSQL ANSI")),
+                         [](const ::testing::TestParamInfo<QString>& info) {
+                             return std::string(info.param.endsWith(QLatin1String("ANSI")) ? "AnsiDriver" : "UnicodeDriver");
+                         });
 
 }  // namespace
 }  // namespace brevix

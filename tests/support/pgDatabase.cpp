@@ -39,14 +39,19 @@ bool PgDatabase::adminExec(const QString& sql)
     return ok;
 }
 
-PgDatabase::PgDatabase()
+PgDatabase::PgDatabase() : PgDatabase(QString()) {}
+
+PgDatabase::PgDatabase(const QString& encoding)
 {
     if (!configured()) {
         ADD_FAILURE() << kMissing;
         return;
     }
     name_ = QStringLiteral("brevix_t_%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
-    ready_ = adminExec(QStringLiteral("CREATE DATABASE %1").arg(name_));
+    QString create = QStringLiteral("CREATE DATABASE %1").arg(name_);
+    if (!encoding.isEmpty())
+        create += QStringLiteral(" ENCODING '%1' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0").arg(encoding);
+    ready_ = adminExec(create);
 }
 
 PgDatabase::~PgDatabase()
@@ -59,6 +64,13 @@ QString PgDatabase::odbcString() const
     ConnectionString cs(adminOdbcString());
     cs.remove(QStringLiteral("DB"));
     cs.set(QStringLiteral("Database"), name_);
+    return cs.toOdbc();
+}
+
+QString PgDatabase::odbcString(const QString& driver) const
+{
+    ConnectionString cs(odbcString());
+    cs.set(QStringLiteral("Driver"), driver);
     return cs.toOdbc();
 }
 

@@ -24,6 +24,9 @@ public:
         "BREVIX_TEST_ODBC is not set: no PostgreSQL test server (scripts/test.sh starts one)";
 
     PgDatabase();                      // a test failure when BREVIX_TEST_ODBC is not set
+    // A database of another encoding than the server's UTF8: "SQL_ASCII" keeps the bytes as the
+    // clients wrote them (with the C locale, from template0).
+    explicit PgDatabase(const QString& encoding);
     ~PgDatabase();
     PgDatabase(const PgDatabase&) = delete;
     PgDatabase& operator=(const PgDatabase&) = delete;
@@ -31,6 +34,7 @@ public:
     bool isReady() const { return ready_; }
     QString name() const { return name_; }
     QString odbcString() const;        // ODBC connection string of the new database
+    QString odbcString(const QString& driver) const;   // the same through another driver ("PostgreSQL ANSI")
     QString connectionString() const;  // the same with "Provider=MSDASQL;" in front
 
     // Runs one statement on the admin database; false (and a test failure) when it fails.

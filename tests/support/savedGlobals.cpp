@@ -54,6 +54,7 @@ SavedGlobals::SavedGlobals()
 
     // db
     keep(gConnStr);
+    keep(gDBCodePage);
     keep(gDBPassword);
     keep(gSqlNow);
     keep(gSqlWild);

@@ -234,6 +234,35 @@ TEST_P(UndoTest, ReturnsEveryTableToWhatItWas)
     EXPECT_TRUE(SameStore(expected, store.dump()));
 }
 
+// The question each command asks before it runs (the deletion's, or the box that asks for a
+// number) says, before the user answers, that the correction could not be undone when the journal
+// cannot be opened: the question as before, the sentence on a line of its own. The correction then
+// goes on as the user chose, and is listed as one that cannot be undone.
+TEST_P(UndoTest, TheQuestionSaysBeforehandThatTheCorrectionCouldNotBeUndone)
+{
+    const CorrectionCase& c = test();
+    const QScopedValueRollback keep(gJnlFile, store.folder().file(QStringLiteral("journal")));
+    ASSERT_TRUE(QDir().mkpath(gJnlFile));   // a folder where the file should be
+    const QString sentence = QStringLiteral("此修改無法寫入修改紀錄，完成後將無法復原。");
+    const QMap<std::string, QString> prompts = {{"ChangeBill", QStringLiteral("請輸入新單號(3碼):")},
+                                                {"ResetNextBill", QStringLiteral("請輸入新序號(數字):")},
+                                                {"ChangeOrder", QStringLiteral("請輸入新番號(數字):")},
+                                                {"ResetNextOrder", QStringLiteral("請輸入新序號(數字):")}};
+
+    store.run(c);
+
+    if (c.asksYes) {
+        ASSERT_FALSE(store.script().boxes.empty());
+        EXPECT_EQ(store.script().boxes.front().text,
+                  QStringLiteral("刪除帳單號碼:A240102960\n點單 1 筆、明細 2 筆、發票 1 張\n") + sentence);
+    } else {
+        ASSERT_EQ(store.script().inputs.size(), 1u);
+        ASSERT_TRUE(prompts.contains(c.name)) << c.name;
+        EXPECT_EQ(store.script().inputs.front().prompt, sentence + QLatin1Char('\n') + prompts.value(c.name));
+    }
+    EXPECT_EQ(HistoryRows(history()), QList<QStringList>{HistoryRow(c, QStringLiteral("無法復原"))});
+}
+
 INSTANTIATE_TEST_SUITE_P(Journal, UndoTest,
                          ::testing::Combine(::testing::Values(Backend::SQLite, Backend::PostgreSQL),
                                             ::testing::ValuesIn(FiveCorrections())),
