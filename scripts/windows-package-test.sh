@@ -4,8 +4,9 @@
 #   the installer  installed silently (/S): brevix.exe and every file of the program folder in
 #                  Program Files, the Start menu entry, the key in the list of installed programs
 #                  with the version; the installed brevix.exe starts (--version) and every DLL it
-#                  imports is there; the uninstaller (/S) removes all of that and leaves what the
-#                  program wrote for the user (%LOCALAPPDATA%\brevix, %APPDATA%\brevix);
+#                  imports is there; the uninstaller (/S) removes all of that and leaves the
+#                  settings (%ProgramData%\brevix, %APPDATA%\brevix) and what the program wrote
+#                  for the user (%LOCALAPPDATA%\brevix);
 #   the zip        unpacked into a fresh folder: every DLL import satisfied, the exe's version
 #                  resource, Qt's translation, the settings template in code page 950, the
 #                  licence texts; brevix.exe starts from there with nothing else on Wine's path.
@@ -48,7 +49,8 @@ winfolder() { winepath -u "$(wine cmd /c "echo $1" 2>/dev/null | tr -d '\r')" 2>
 programs=$(winfolder '%ProgramW6432%')
 local_appdata=$(winfolder '%LOCALAPPDATA%')
 appdata=$(winfolder '%APPDATA%')
-start_menu=$(winfolder '%ProgramData%')/Microsoft/Windows/Start\ Menu/Programs
+program_data=$(winfolder '%ProgramData%')
+start_menu=$program_data/Microsoft/Windows/Start\ Menu/Programs
 wineserver -w
 [ -d "$programs" ] && [ -n "$local_appdata" ] && [ -n "$appdata" ] || { echo "FAIL: no Windows folders in $WINEPREFIX" >&2; exit 1; }
 instdir=$programs/Brevix
@@ -57,8 +59,12 @@ instdir=$programs/Brevix
 unzip -Z1 "$zip" | grep -v '/$' | sed 's|^[^/]*/||' | LC_ALL=C sort >"$work/zip-files"
 
 uninstall_value() {  # the value's data in the 64-bit view of the registry, or nothing
-  LC_ALL=C.UTF-8 wine reg query "$uninstall_key" /v "$1" /reg:64 2>/dev/null | tr -d '\r' |
-    sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
+  # Exported to a .reg file (UTF-16): the console's code page plays no part.
+  local exported=$work/uninstall-key.reg
+  rm -f "$exported"
+  wine reg export "$uninstall_key" "$(winepath -w "$exported")" /reg:64 /y >/dev/null 2>&1 || return 0
+  iconv -f UTF-16 -t UTF-8 "$exported" | tr -d '\r' |
+    sed -n "s/^\"$1\"=//p" | sed 's/^"\(.*\)"$/\1/; s/\\\\/\\/g; s/\\"/"/g'
 }
 all_installed() {
   local file missing=0
@@ -84,7 +90,9 @@ check "every file of the program folder installed, the template as brevix-templa
 check "no brevix.ini beside the installed exe (it would make the folder portable)" test ! -e "$instdir/brevix.ini"
 check "every DLL the installed files import is there" bash "$here/scripts/windows-imports.sh" "$instdir"
 check "the Start menu entry in Chinese" test -f "$start_menu/$start_menu_name"
-check "the installing user's settings file from the template" test -f "$appdata/brevix/brevix.ini"
+check "the settings of every user from the template, in %ProgramData%\\brevix" \
+  cmp -s "$program_data/brevix/brevix.ini" "$instdir/brevix-template.ini"
+check "nothing in the user's own %APPDATA%\\brevix" test ! -e "$appdata/brevix"
 shown_version=$(uninstall_value DisplayVersion)
 check "installed programs list: DisplayVersion $version (got '$shown_version')" test "$shown_version" = "$version"
 check "installed programs list: DisplayName" test "$(uninstall_value DisplayName)" = "Brevix 帳單修改"
@@ -97,9 +105,9 @@ check "the installed brevix.exe starts" starts_and_says_version "$instdir"
 
 echo "== the uninstaller, silently"
 # What the program wrote for its user: it must outlive the program.
-mkdir -p "$local_appdata/brevix"
+mkdir -p "$local_appdata/brevix" "$appdata/brevix"
 echo "a day's log" >"$local_appdata/brevix/brevix.LOG"
-echo "$version" >"$appdata/brevix/settings-kept"
+echo "[PARAM]" >"$appdata/brevix/brevix.ini"
 # The uninstaller copies itself to the temp folder and runs from there; wineserver -w waits for
 # that copy too.
 if wine "$instdir/uninstall.exe" /S; then pass "uninstall.exe /S exits with 0"; else fail "uninstall.exe /S exits with 0"; fi
@@ -108,7 +116,8 @@ check "the program folder removed" test ! -e "$instdir"
 check "the Start menu entry removed" test ! -e "$start_menu/$start_menu_name"
 check "the installed programs list entry removed" test -z "$(uninstall_value DisplayVersion)"
 check "the user's logs in %LOCALAPPDATA%\\brevix kept" test -f "$local_appdata/brevix/brevix.LOG"
-check "the user's settings in %APPDATA%\\brevix kept" test -f "$appdata/brevix/brevix.ini" -a -f "$appdata/brevix/settings-kept"
+check "the user's settings in %APPDATA%\\brevix kept" test -f "$appdata/brevix/brevix.ini"
+check "the settings of every user in %ProgramData%\\brevix kept" test -f "$program_data/brevix/brevix.ini"
 
 echo "== the zip, unpacked into a fresh folder: $zip"
 mkdir "$work/unzipped"

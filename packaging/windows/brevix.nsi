@@ -9,10 +9,11 @@
 ;   ESTIMATED_SIZE_KB  the installed size, for Windows' list of installed programs
 ;
 ; It installs into Program Files, adds a Start menu entry for all users and the entry in the list
-; of installed programs, and copies the settings template to the installing user's
-; %APPDATA%\brevix\brevix.ini when there is none. /S installs silently. The uninstaller removes
-; the program's files, the entry and the registry key; what the program wrote for its users
-; (settings in %APPDATA%\brevix, logs, layout file and journal in %LOCALAPPDATA%\brevix) stays.
+; of installed programs, and copies the settings template to %ProgramData%\brevix\brevix.ini,
+; the settings of every user, when there is none. /S installs silently. The uninstaller removes
+; the program's files, the Start menu entry and the registry key; the settings (%ProgramData%\brevix,
+; each user's %APPDATA%\brevix) and what the program wrote for its users (logs, layout file and
+; journal in %LOCALAPPDATA%\brevix) stay.
 
 ; A 64-bit installer for a 64-bit program (also what runs under a 64-bit-only Wine).
 Target amd64-unicode
@@ -85,13 +86,13 @@ Section "Brevix"
 
   CreateShortcut "$SMPROGRAMS\${DISPLAY_NAME}.lnk" "$INSTDIR\brevix.exe" "" "$INSTDIR\brevix.exe" 0
 
-  ; The installing user's settings file, from the template, unless the user has one.
-  SetShellVarContext current
+  ; The settings of every user of the workstation (%ProgramData%\brevix\brevix.ini; under the
+  ; "all" context $APPDATA is ProgramData), from the template unless there is one: a user's own
+  ; %APPDATA%\brevix\brevix.ini, when there is one, wins over it.
   ${IfNot} ${FileExists} "$APPDATA\brevix\brevix.ini"
     CreateDirectory "$APPDATA\brevix"
     CopyFiles /SILENT "$INSTDIR\brevix-template.ini" "$APPDATA\brevix\brevix.ini"
   ${EndIf}
-  SetShellVarContext all
 
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${DISPLAY_NAME}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
