@@ -34,6 +34,7 @@ SetCompressor /SOLID lzma
 Name "${DISPLAY_NAME}"
 OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\${PRODUCT}"
+; An earlier install's folder, unless /D= names another.
 InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 BrandingText "${PRODUCT} ${VERSION}"
 
@@ -47,11 +48,11 @@ VIAddVersionKey /LANG=1028 "LegalCopyright" "Brevix"
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
-!define MUI_FINISHPAGE_RUN "$INSTDIR\brevix.exe"
 
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
+; The finish page offers no "run now": the program would run as the elevated installer's user.
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
@@ -64,11 +65,6 @@ Function .onInit
     Abort
   ${EndIf}
   SetRegView 64
-  ; A silent install with no directory given goes to Program Files; an earlier one's folder wins.
-  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
-  ${If} $0 != ""
-    StrCpy $INSTDIR $0
-  ${EndIf}
 FunctionEnd
 
 Function un.onInit
