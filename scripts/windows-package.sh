@@ -128,7 +128,6 @@ rm -rf "$nsis"; mkdir -p "$nsis"
     rel=${file#"$name"/}
     [ "$rel" = brevix.ini ] && continue
     dir=$(dirname "$rel")
-    win_rel=${rel//\//\\}
     [ "$dir" = . ] && echo "SetOutPath \"\$INSTDIR\"" || echo "SetOutPath \"\$INSTDIR\\${dir//\//\\}\""
     echo "File \"/oname=$(basename "$rel")\" \"$stage/$rel\""
   done <"$out/$name.files"
