@@ -89,6 +89,7 @@ struct Correction {
     std::function<void()> afterAudit;   // what the caller shows of it at once (the next-bill-number box)
     QString doneMessage;                // shown in the status line after the counts, when not empty
     Reload reload = Reload::None;
+    QString refusedBefore;              // when set, shown as a refusal before anything begins (an undo that can't be)
 };
 
 // What a correction needs of whoever runs it besides the store.

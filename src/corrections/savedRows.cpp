@@ -8,6 +8,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace brevix {
@@ -123,11 +124,11 @@ QString KindName(SavedValue::Kind kind)
     return QStringLiteral("Null");
 }
 
-SavedValue::Kind KindFromName(const QString& name)
+std::optional<SavedValue::Kind> KindFromName(const QString& name)
 {
     for (const auto& k : kKindNames)
         if (name == QLatin1String(k.name)) return k.kind;
-    return SavedValue::Kind::Null;
+    return std::nullopt;
 }
 
 QString SavedValue::key() const
@@ -290,6 +291,37 @@ QString MatchIdentity(const Connection& cnt, const SavedRow& row, const QStringL
         }
     }
     return sql;
+}
+
+namespace {
+
+bool Kept(const SavedValue& v)
+{
+    switch (v.kind) {
+    case SavedValue::Kind::Real: return std::isfinite(v.value.toDouble());
+    case SavedValue::Kind::DateTime: {
+        // A driver's stand-in for an endless time, or a time it could not give as a date.
+        const QString text = ExactTimeText(v.value);
+        const QDateTime time = QDateTime::fromString(text.left(19), kStoreDateTimeForm);
+        return time.isValid() && !text.startsWith(QLatin1String("9999-12-31 23:59:59"));
+    }
+    case SavedValue::Kind::Date: return v.value.toDate().isValid() && v.value.toDate() != QDate(9999, 12, 31);
+    case SavedValue::Kind::Text: {
+        const QString text = v.value.toString();
+        return QString::fromUtf8(text.toUtf8()) == text;
+    }
+    default: return true;
+    }
+}
+
+}  // namespace
+
+std::optional<QString> UnkeptValue(const std::vector<SavedRow>& rows)
+{
+    for (const SavedRow& row : rows)
+        for (const SavedValue& v : row.values)
+            if (!Kept(v)) return QStringLiteral("值無法完整保存:%1.%2").arg(row.table, v.column);
+    return std::nullopt;
 }
 
 bool SameRows(std::vector<SavedRow> a, std::vector<SavedRow> b)

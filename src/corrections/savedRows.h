@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <optional>
 #include <vector>
 
 namespace brevix {
@@ -39,9 +40,10 @@ struct SavedRow {
     QString key() const;
 };
 
-// Kind names as the journal stores them ("Integer", "Text", ...), and back.
+// Kind names as the journal stores them ("Integer", "Text", ...), and back: none for a name this
+// version does not know.
 QString KindName(SavedValue::Kind kind);
-SavedValue::Kind KindFromName(const QString& name);
+std::optional<SavedValue::Kind> KindFromName(const QString& name);
 
 // The rows of table that match where (a statement that begins " Where ..."), read whole on cnt
 // inside the caller's transaction.
@@ -66,6 +68,14 @@ QString MatchIdentity(const Connection& cnt, const SavedRow& row, const QStringL
 
 // A date and time or a time of day kept as a saved value, as text with its whole fraction.
 QString ExactTimeText(const QVariant& value);
+
+// Why the journal can't keep rows exactly, when it can't: the first value that would come back
+// changed ("值無法完整保存:TABLE.Column"), none when every value is kept as it is. Such a value is a
+// floating-point NaN or infinity (the journal's SQLite keeps a NaN as NULL), a server's date and
+// time at the latest moment its driver can give (how psqlODBC hands over "infinity", which can't
+// be told from it) or that it gives as no date at all ("-infinity"), and a text that UTF-8 can't
+// carry. A correction of such rows still runs; its entry says why it can never be undone.
+std::optional<QString> UnkeptValue(const std::vector<SavedRow>& rows);
 
 // True when both hold the same rows, in any order.
 bool SameRows(std::vector<SavedRow> a, std::vector<SavedRow> b);
