@@ -94,12 +94,17 @@ public:
         entry_.undoOf = plan.undoOf;
         // Opened (or its file created) before the store's transaction, where it may wait; the
         // store is asked which it is there too (a server's failed query would end the
-        // transaction). A store that can't say goes on without an entry.
-        if (!entry_.command.isEmpty())
-            Logged(kWriteJournal, [&] {
-                entry_.storeId = StoreIdentity(cnt);
-                journal_ = &OpenJournal();
-            });
+        // transaction). A store that can't say goes on without an entry; that is logged once the
+        // store has answered the transaction's first statements (a store out of reach fails the
+        // correction itself, which is reported once).
+        if (entry_.command.isEmpty()) return;
+        try {
+            entry_.storeId = StoreIdentity(cnt);
+        } catch (...) {
+            unidentified_ = currentRunError();
+            return;
+        }
+        Logged(kWriteJournal, [&] { journal_ = &OpenJournal(); });
     }
 
     // An undo's entry, with the mark that its correction is undone, on disk before the undo
@@ -107,6 +112,7 @@ public:
     std::optional<QString> begin()
     {
         if (entry_.undoOf == 0) return std::nullopt;
+        if (unidentified_) LogRunError(kWriteJournal, *unidentified_);
         const QString refused = QStringLiteral("無法復原:");
         if (!journal_ || !Logged(kWriteJournal, [&] { entry_.id = journal_->addUndo(entry_); }))
             return refused + QStringLiteral("修改紀錄無法寫入");
@@ -119,6 +125,7 @@ public:
     // the correction goes on without an entry.
     void capture(Connection& cnt, const JournalPlan& plan)
     {
+        if (unidentified_) LogRunError(kWriteJournal, *unidentified_);
         if (!journal_) return;
         captured_ = readBehindSavepoint(cnt, [&] {
             for (const Capture& capture : plan.captures) append(entry_.rows, capture(cnt));
@@ -220,6 +227,7 @@ private:
     UnjournaledCorrections& unjournaled_;
     JournalEntry entry_;
     CorrectionJournal* journal_ = nullptr;
+    std::optional<RunError> unidentified_;   // why the store could not say which it is
     bool captured_ = false;
 };
 
