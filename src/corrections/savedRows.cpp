@@ -305,7 +305,7 @@ bool Kept(const SavedValue& v)
         const QDateTime time = QDateTime::fromString(text.left(19), kStoreDateTimeForm);
         return time.isValid() && !text.startsWith(QLatin1String("9999-12-31 23:59:59"));
     }
-    case SavedValue::Kind::Date: return v.value.toDate().isValid() && v.value.toDate() != QDate(9999, 12, 31);
+    case SavedValue::Kind::Date: return v.value.toDate().isValid();
     case SavedValue::Kind::Text: {
         const QString text = v.value.toString();
         return QString::fromUtf8(text.toUtf8()) == text;

@@ -73,8 +73,8 @@ QString ExactTimeText(const QVariant& value);
 // changed ("值無法完整保存:TABLE.Column"), none when every value is kept as it is. Such a value is a
 // floating-point NaN or infinity (the journal's SQLite keeps a NaN as NULL), a server's date and
 // time at the latest moment its driver can give (how psqlODBC hands over "infinity", which can't
-// be told from it) or that it gives as no date at all ("-infinity"), and a text that UTF-8 can't
-// carry. A correction of such rows still runs; its entry says why it can never be undone.
+// be told from it) or outside the dates it can read ("-infinity" comes as year -9999), and a text
+// that UTF-8 can't carry. A correction of such rows still runs; its entry says why it can never be undone.
 std::optional<QString> UnkeptValue(const std::vector<SavedRow>& rows);
 
 // True when both hold the same rows, in any order.
