@@ -110,14 +110,16 @@ void runJournal(Report& report, const BenchOptions& options)
     const double madeMs = nowMs() - made0;
     std::vector<JournalEntry> day;
     {
-        // The entries name the store as the window does (its connection string, masked).
+        // The entries name the store as the window does (its identity, and its connection string).
         sqlite3_stmt* any = nullptr;
-        sqlite3_prepare_v2(OpenJournal().handle(), "SELECT Store FROM Correction LIMIT 1", -1, &any, nullptr);
-        QString name;
-        if (any && sqlite3_step(any) == SQLITE_ROW)
-            name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(any, 0)));
+        sqlite3_prepare_v2(OpenJournal().handle(), "SELECT StoreId, Store FROM Correction LIMIT 1", -1, &any, nullptr);
+        QString id, name;
+        if (any && sqlite3_step(any) == SQLITE_ROW) {
+            id = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(any, 0)));
+            name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(any, 1)));
+        }
         sqlite3_finalize(any);
-        day = OpenJournal().entries(name, options.day);
+        day = OpenJournal().entries(id, name, options.day);
     }
     if (static_cast<int>(day.size()) != perDay)
         throw std::runtime_error("the day's journal holds " + std::to_string(day.size()) + " entries");

@@ -102,8 +102,11 @@ const char* const kNamedStatements[] = {
     " AND tc.table_schema = current_schema() ORDER BY kcu.ordinal_position",
     // a correction on a server: the write lock of its tables
     "LOCK TABLE OCHECK, ORDERH, ORDERI, INVOICE, xxNo IN SHARE ROW EXCLUSIVE MODE",
-    // the audit row's time stamp, read back in its transaction
-    "SELECT FileDate, now() FROM xxAPLOG WHERE UserID = ? AND LoginWS = ? AND ActionID = ? AND LogMsg = ?",
+    // the audit rows alike, read before the audit row and after it in its transaction (its stamp)
+    "SELECT FileDate FROM xxAPLOG WHERE ProgID = ? AND UserID = ? AND LoginWS = ? AND ActionID = ? AND LogMsg = ?",
+    // which store the correction runs on, asked before its transaction
+    "PRAGMA database_list",
+    "SELECT CAST(system_identifier AS VARCHAR(30)), current_database() FROM pg_control_system()",
     // bill deletion
     " Delete From  ORDERH  Where CheckNo = ?",
     " Delete From  ORDERI  Where RefCheckNo = ?",

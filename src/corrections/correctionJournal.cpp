@@ -48,6 +48,22 @@ const char* const kSchema[] = {
 constexpr int kBefore = 0;
 constexpr int kAfter = 1;
 
+// The columns added since the first format, each added to a journal that lacks it. A journal of
+// an earlier version has no audit stamps: its entries left pending stay unconfirmed.
+const std::pair<const char*, const char*> kAddedColumns[] = {
+    {"Phase", "ALTER TABLE SavedValue ADD COLUMN Phase INTEGER NOT NULL DEFAULT 0"},
+    {"AuditTime", "ALTER TABLE Correction ADD COLUMN AuditTime TEXT"},
+    {"StoreId", "ALTER TABLE Correction ADD COLUMN StoreId TEXT"},
+    {"ProgID", "ALTER TABLE Correction ADD COLUMN ProgID TEXT"},
+    {"AuditEarlier", "ALTER TABLE Correction ADD COLUMN AuditEarlier INTEGER"},
+    {"Format", "ALTER TABLE Correction ADD COLUMN Format INTEGER NOT NULL DEFAULT 0"},
+    {"NotUndoable", "ALTER TABLE Correction ADD COLUMN NotUndoable TEXT"},
+};
+
+// Why an entry is never undone, as the history lists it.
+const QString kLaterFormat = QStringLiteral("較新版本的紀錄");
+const QString kUnknownStore = QStringLiteral("無法確認資料庫");
+
 // One prepared statement of the journal; finalized when it goes.
 class Query {
 public:
@@ -170,15 +186,22 @@ CorrectionJournal::CorrectionJournal(const QString& file) : file_(file)
         // One disk sync a commit (write-ahead log), and the commit on disk before it returns.
         exec("PRAGMA journal_mode = WAL");
         exec("PRAGMA synchronous = FULL");
-        for (const char* sql : kSchema) exec(sql);
-        Query phase(db_, file_, "SELECT COUNT(*) FROM pragma_table_info('SavedValue') WHERE name = 'Phase'");
-        if (phase.step() && phase.integer(0) == 0) exec("ALTER TABLE SavedValue ADD COLUMN Phase INTEGER NOT NULL DEFAULT 0");
-        // A journal of an earlier version has no audit stamps: its entries left pending stay
-        // unconfirmed.
-        bool stamped = false;
-        Query columns(db_, file_, "PRAGMA table_info(Correction)");
-        while (columns.step()) stamped = stamped || columns.text(1) == QLatin1String("AuditTime");
-        if (!stamped) exec("ALTER TABLE Correction ADD COLUMN AuditTime TEXT");
+        Query version(db_, file_, "PRAGMA user_version");
+        later_ = version.step() && version.integer(0) > kJournalFormat;
+        // A later version's journal is read as it is, and never changed.
+        if (!later_) {
+            for (const char* sql : kSchema) exec(sql);
+            for (const auto& [column, sql] : kAddedColumns) {
+                Query has(db_, file_,
+                          "SELECT (SELECT COUNT(*) FROM pragma_table_info('Correction') WHERE name = ?1) + "
+                          "(SELECT COUNT(*) FROM pragma_table_info('SavedValue') WHERE name = ?1)");
+                has.bind(QLatin1String(column));
+                if (has.step() && has.integer(0) == 0) exec(sql);
+            }
+            exec("CREATE INDEX IF NOT EXISTS CorrectionOfStore ON Correction (StoreId, OpDate)");
+            exec("PRAGMA user_version = 2");
+            static_assert(kJournalFormat == 2, "the user_version written above");
+        }
     } catch (...) {
         sqlite3_close(db_);
         db_ = nullptr;
@@ -198,9 +221,21 @@ void CorrectionJournal::exec(const char* sql)
     }
 }
 
+void CorrectionJournal::writable() const
+{
+    if (later_)
+        throw RunError(kErrPathFileAccess, QStringLiteral("Journal %1: written by a later version, kept as it is").arg(file_));
+}
+
+void CorrectionJournal::checkpoint()
+{
+    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+}
+
 template <class Body>
 void CorrectionJournal::transaction(JournalWait wait, Body&& body)
 {
+    writable();
     if (wait == JournalWait::None) sqlite3_busy_timeout(db_, 0);
     struct BusyAgain {
         sqlite3* db;
@@ -214,13 +249,17 @@ void CorrectionJournal::transaction(JournalWait wait, Body&& body)
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
+    // Inside the store's transaction (no waiting) the write-ahead log keeps the entry; the mark
+    // that follows the commit brings it into the file.
+    if (wait == JournalWait::Busy) checkpoint();
 }
 
 qint64 CorrectionJournal::insert(const JournalEntry& entry)
 {
     Query insert(db_, file_,
                  "INSERT INTO Correction (Time, UserID, Workstation, Command, ActionID, LogMsg, Store, OpDate, "
-                 "Params, UndoOf, State, AuditTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                 "Params, UndoOf, State, AuditTime, StoreId, ProgID, AuditEarlier, Format, NotUndoable) "
+                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     insert.bind(entry.time.toString(kStoreDateTimeForm))
         .bind(entry.userId.isNull() ? QStringLiteral("") : entry.userId)
         .bind(entry.workstation.isNull() ? QStringLiteral("") : entry.workstation)
@@ -232,7 +271,12 @@ qint64 CorrectionJournal::insert(const JournalEntry& entry)
         .bind(paramsText(entry.params))
         .bind(entry.undoOf ? QVariant(entry.undoOf) : QVariant())
         .bind(static_cast<int>(entry.state))
-        .bind(entry.auditStamp.isEmpty() ? QVariant() : QVariant(entry.auditStamp));
+        .bind(entry.auditStamp.isEmpty() ? QVariant() : QVariant(entry.auditStamp))
+        .bind(entry.storeId.isEmpty() ? QVariant() : QVariant(entry.storeId))
+        .bind(entry.program.isNull() ? QStringLiteral("") : entry.program)
+        .bind(entry.auditEarlier >= 0 ? QVariant(entry.auditEarlier) : QVariant())
+        .bind(kJournalFormat)
+        .bind(entry.notUndoable.isEmpty() ? QVariant() : QVariant(entry.notUndoable));
     insert.step();
     const qint64 id = sqlite3_last_insert_rowid(db_);
     insertRows(id, entry.rows, 1, kBefore);
@@ -281,11 +325,13 @@ qint64 CorrectionJournal::addUndo(const JournalEntry& undo)
 }
 
 void CorrectionJournal::complete(qint64 id, const std::vector<SavedRow>& rows, const std::vector<SavedRow>& after,
-                                 const QString& auditStamp)
+                                 const QString& auditStamp, qint64 auditEarlier)
 {
     transaction(JournalWait::None, [&] {
-        Query stamp(db_, file_, "UPDATE Correction SET AuditTime = ? WHERE Id = ?");
-        stamp.bind(auditStamp.isEmpty() ? QVariant() : QVariant(auditStamp)).bind(id);
+        Query stamp(db_, file_, "UPDATE Correction SET AuditTime = ?, AuditEarlier = ? WHERE Id = ?");
+        stamp.bind(auditStamp.isEmpty() ? QVariant() : QVariant(auditStamp))
+            .bind(auditEarlier >= 0 ? QVariant(auditEarlier) : QVariant())
+            .bind(id);
         stamp.step();
         insertRows(id, rows, 1, kBefore);
         insertRows(id, after, static_cast<int>(rows.size()) + 1, kAfter);
@@ -313,13 +359,15 @@ void CorrectionJournal::setState(qint64 id, JournalState state, JournalWait wait
             .bind(id);
         original.step();
     });
+    checkpoint();
 }
 
 std::vector<JournalEntry> CorrectionJournal::select(const QString& where, const QVariantList& values, bool withRows)
 {
     std::vector<JournalEntry> entries;
     const QByteArray sql = (QStringLiteral("SELECT Id, Time, UserID, Workstation, Command, ActionID, LogMsg, Store, "
-                                           "OpDate, Params, UndoOf, State, AuditTime FROM Correction ")
+                                           "OpDate, Params, UndoOf, State, AuditTime, StoreId, ProgID, AuditEarlier, "
+                                           "Format, NotUndoable FROM Correction ")
                             + where + QStringLiteral(" ORDER BY Id DESC")).toUtf8();
     Query q(db_, file_, sql.constData());
     for (const QVariant& v : values) q.bind(v);
@@ -336,8 +384,20 @@ std::vector<JournalEntry> CorrectionJournal::select(const QString& where, const 
         e.opDate = QDate::fromString(q.text(8), Qt::ISODate);
         e.params = paramsOf(q.text(9));
         e.undoOf = q.isNull(10) ? 0 : q.integer(10);
-        e.state = static_cast<JournalState>(q.integer(11));
+        const qint64 state = q.integer(11);
+        // A state this version does not know is listed as unconfirmed, never as anything else.
+        const bool knownState = state >= static_cast<int>(JournalState::Pending) && state <= static_cast<int>(JournalState::Undone);
+        e.state = knownState ? static_cast<JournalState>(state) : JournalState::Pending;
         e.auditStamp = q.text(12);
+        e.storeId = q.text(13);
+        e.program = q.text(14);
+        e.auditEarlier = q.isNull(15) ? -1 : q.integer(15);
+        e.notUndoable = q.text(17);
+        if (later_ || q.integer(16) > kJournalFormat || !knownState) {
+            e.unreadable = true;
+            e.notUndoable = kLaterFormat;
+        }
+        else if (e.notUndoable.isEmpty() && e.storeId.isEmpty()) e.notUndoable = kUnknownStore;
         entries.push_back(std::move(e));
     }
     if (!withRows) return entries;
@@ -351,20 +411,28 @@ std::vector<JournalEntry> CorrectionJournal::select(const QString& where, const 
             qint64 rowNo = -1;
             std::vector<SavedRow>* rows = &e.rows;
             while (v.step()) {
+                const qint64 phase = v.integer(6);
+                const std::optional<SavedValue::Kind> kind = KindFromName(v.text(4));
+                // A phase or a kind of value of a later version: the rows are not read at all.
+                if ((phase != kBefore && phase != kAfter) || !kind) {
+                    e.unreadable = true;
+                    e.notUndoable = kLaterFormat;
+                    break;
+                }
                 if (v.integer(0) != rowNo) {
                     rowNo = v.integer(0);
-                    rows = v.integer(6) == kAfter ? &e.after : &e.rows;
+                    rows = phase == kAfter ? &e.after : &e.rows;
                     rows->push_back(SavedRow{v.text(1), {}});
                 }
                 SavedValue value;
                 value.column = v.text(2);
                 value.type = static_cast<int>(v.integer(3));
-                value.kind = KindFromName(v.text(4));
+                value.kind = *kind;
                 value.value = restored(v, 5, value.kind);
                 rows->back().values.push_back(std::move(value));
             }
         });
-        if (e.rowsLost) {
+        if (e.rowsLost || e.unreadable) {
             e.rows.clear();
             e.after.clear();
         }
@@ -372,9 +440,10 @@ std::vector<JournalEntry> CorrectionJournal::select(const QString& where, const 
     return entries;
 }
 
-std::vector<JournalEntry> CorrectionJournal::entries(const QString& store, const QDate& opDate)
+std::vector<JournalEntry> CorrectionJournal::entries(const QString& storeId, const QString& store, const QDate& opDate)
 {
-    return select(QStringLiteral("WHERE Store = ? AND OpDate = ?"), {store, opDate.toString(Qt::ISODate)});
+    return select(QStringLiteral("WHERE OpDate = ? AND (StoreId = ? OR (StoreId IS NULL AND Store = ?))"),
+                  {opDate.toString(Qt::ISODate), storeId, store});
 }
 
 CorrectionJournal& OpenJournal()
@@ -397,9 +466,11 @@ std::optional<JournalEntry> CorrectionJournal::entry(qint64 id)
 
 std::vector<JournalEntry> CorrectionJournal::alike(const JournalEntry& entry)
 {
-    return select(QStringLiteral("WHERE Store = ? AND UserID = ? AND Workstation = ? AND ActionID = ? AND LogMsg = ? "
-                                 "AND AuditTime = ?"),
-                  {entry.store, entry.userId, entry.workstation, entry.action, entry.message, entry.auditStamp}, false);
+    return select(QStringLiteral("WHERE StoreId = ? AND ProgID = ? AND UserID = ? AND Workstation = ? AND ActionID = ? "
+                                 "AND LogMsg = ? AND AuditTime = ?"),
+                  {entry.storeId, entry.program, entry.userId, entry.workstation, entry.action, entry.message,
+                   entry.auditStamp},
+                  false);
 }
 
 }  // namespace brevix

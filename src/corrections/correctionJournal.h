@@ -7,6 +7,12 @@
 // done after the commit. An entry left pending (the program died, a mark was lost, the commit
 // raised an error) is settled as done only when the store holds that audit row; until then the
 // history lists it as unconfirmed.
+//
+// Each entry carries the identity of the store it was made on (StoreIdentity), so that one journal
+// can serve any number of stores: the history of a store lists only its own entries. The journal
+// and each entry carry the format they were written in: what this version cannot read (a later
+// format, a kind of value or a phase of rows it does not know) is listed with the reason and
+// never undone, never read as something else.
 #include "corrections/savedRows.h"
 
 #include <QDate>
@@ -44,6 +50,11 @@ enum class JournalState { Pending = 0, Done = 1, Failed = 2, Undone = 3, Unconfi
 // transaction it never does: the tills would wait behind it.
 enum class JournalWait { Busy, None };
 
+// The format this version writes, of the journal (its user_version) and of each entry. 0 is a
+// journal written before formats were kept; 2 added the store's identity, the program and the
+// count of identical audit rows before the entry's own.
+inline constexpr int kJournalFormat = 2;
+
 struct JournalEntry {
     qint64 id = 0;
     QDateTime time;
@@ -51,11 +62,18 @@ struct JournalEntry {
     QString command;                  // one of journal::k...
     QString action, message;          // the audit row's action and message
     QString store;                    // the store's connection string, passwords masked
+    QString storeId;                  // the store's identity (StoreIdentity); empty in an entry of format 0
+    QString program;                  // the audit row's program (ProgID)
     QDate opDate;                     // the operation date the correction ran on
     QMap<QString, QString> params;    // what undoing it needs (bill numbers, codes, values)
     qint64 undoOf = 0;                // an undo: the entry it undid
     JournalState state = JournalState::Pending;
     QString auditStamp;               // the time stamp of its audit row, read back before the commit
+    qint64 auditEarlier = -1;         // audit rows like its own with that stamp before its own was written; -1 unknown
+    // Why it can never be undone, when it can't: a value the journal could not keep exactly, a
+    // format or a kind of value this version cannot read. Listed with the reason.
+    QString notUndoable;
+    bool unreadable = false;          // written in a format this version can't read (never settled, never undone)
     std::vector<SavedRow> rows;       // as they were before the correction
     std::vector<SavedRow> after;      // as the correction's statements (and the store's triggers) left them
     bool rowsLost = false;            // its rows could not be read from the journal
@@ -79,25 +97,34 @@ public:
     // Adds the rows (as they were, and as the correction left them) and the audit stamp of an entry
     // added before its transaction began, on disk before it returns, without waiting.
     void complete(qint64 id, const std::vector<SavedRow>& rows, const std::vector<SavedRow>& after,
-                  const QString& auditStamp);
+                  const QString& auditStamp, qint64 auditEarlier);
     // Sets the state of id; for a correction done that undid another, marks that one undone, and
     // for one that failed, marks it done again. Not synced to disk before it returns: a mark lost
     // to a crash leaves the entry pending, and the history settles it.
     void setState(qint64 id, JournalState state, JournalWait wait = JournalWait::Busy);
-    // The entries of the store and operation date, newest (highest id) first, rows included. An
-    // entry whose rows can't be read is listed with rowsLost, logged under "ReadJournal".
-    std::vector<JournalEntry> entries(const QString& store, const QDate& opDate);
+    // The entries of the store (its identity, StoreIdentity) and operation date, newest (highest
+    // id) first, rows included, and those written before entries carried the identity that name
+    // the store by its connection string as written (store), which can't be undone. An entry
+    // whose rows can't be read is listed with rowsLost, logged under "ReadJournal".
+    std::vector<JournalEntry> entries(const QString& storeId, const QString& store, const QDate& opDate);
     std::optional<JournalEntry> entry(qint64 id);
-    // The entries (without rows) of entry's store with its user, workstation, audit action,
-    // message and audit stamp.
+    // The entries (without rows) of entry's store with its program, user, workstation, audit
+    // action, message and audit stamp.
     std::vector<JournalEntry> alike(const JournalEntry& entry);
 
     QString file() const { return file_; }
+    // True when a later version wrote the journal: its entries are listed, none is undone, and
+    // nothing is written into it.
+    bool later() const { return later_; }
     // The SQLite connection of the journal, for the benchmark's statement trace.
     sqlite3* handle() const { return db_; }
 
 private:
     void exec(const char* sql);
+    void writable() const;
+    // Copies what the write-ahead log holds into the journal file, so that the file is whole on
+    // its own (a backup or a copy of brevix.JNL alone keeps every entry); best effort.
+    void checkpoint();
     std::vector<JournalEntry> select(const QString& where, const QVariantList& values, bool withRows = true);
     qint64 insert(const JournalEntry& entry);
     void insertRows(qint64 id, const std::vector<SavedRow>& rows, int firstRowNo, int phase);
@@ -107,6 +134,7 @@ private:
 
     sqlite3* db_ = nullptr;
     QString file_;
+    bool later_ = false;
 };
 
 // The corrections of this run that committed but could not be written to the journal, each kept

@@ -30,6 +30,7 @@
 #include "db/connectionString.h"
 #include "db/statement.h"
 #include "db/storeCatalog.h"
+#include "db/storeIdentity.h"
 #include "messages/auditLog.h"
 #include "messages/statusLine.h"
 #include "messages/users.h"
@@ -40,6 +41,8 @@
 #include "platform/statusPanel.h"
 
 #include <QDateTime>
+
+#include <algorithm>
 
 #include <functional>
 #include <memory>
@@ -74,7 +77,7 @@ void Refuse(Connection& cnt, bool transactional, const QString& refusal)
 // can be written, then marked with how the correction ended.
 class JournalStep {
 public:
-    JournalStep(const CorrectionContext& context, const Correction& correction, const Connection& cnt)
+    JournalStep(const CorrectionContext& context, const Correction& correction, Connection& cnt)
         : unjournaled_(context.unjournaled)
     {
         const JournalPlan& plan = correction.journal;
@@ -85,11 +88,23 @@ public:
         entry_.action = correction.action;
         entry_.message = correction.auditMessage;
         entry_.store = MaskPasswords(cnt.connectionString());
+        entry_.program = ProgramFileName();
         entry_.opDate = context.opDate;
         entry_.params = plan.params;
         entry_.undoOf = plan.undoOf;
-        // Opened (or its file created) before the store's transaction, where it may wait.
-        if (!entry_.command.isEmpty()) Logged(kWriteJournal, [&] { journal_ = &OpenJournal(); });
+        // Opened (or its file created) before the store's transaction, where it may wait; the
+        // store is asked which it is there too (a server's failed query would end the
+        // transaction). A store that can't say goes on without an entry; that is logged once the
+        // store has answered the transaction's first statements (a store out of reach fails the
+        // correction itself, which is reported once).
+        if (entry_.command.isEmpty()) return;
+        try {
+            entry_.storeId = StoreIdentity(cnt);
+        } catch (...) {
+            unidentified_ = currentRunError();
+            return;
+        }
+        Logged(kWriteJournal, [&] { journal_ = &OpenJournal(); });
     }
 
     // An undo's entry, with the mark that its correction is undone, on disk before the undo
@@ -97,6 +112,7 @@ public:
     std::optional<QString> begin()
     {
         if (entry_.undoOf == 0) return std::nullopt;
+        if (unidentified_) LogRunError(kWriteJournal, *unidentified_);
         const QString refused = QStringLiteral("無法復原:");
         if (!journal_ || !Logged(kWriteJournal, [&] { entry_.id = journal_->addUndo(entry_); }))
             return refused + QStringLiteral("修改紀錄無法寫入");
@@ -109,11 +125,12 @@ public:
     // the correction goes on without an entry.
     void capture(Connection& cnt, const JournalPlan& plan)
     {
+        if (unidentified_) LogRunError(kWriteJournal, *unidentified_);
         if (!journal_) return;
         captured_ = readBehindSavepoint(cnt, [&] {
             for (const Capture& capture : plan.captures) append(entry_.rows, capture(cnt));
-            refuseUnkept(entry_.rows);
         });
+        keepsExactly(entry_.rows);
     }
 
     // Reads the rows as the correction's statements (and the store's triggers) left them, which an
@@ -123,17 +140,19 @@ public:
         if (!journal_ || !captured_ || plan.after.empty()) return;
         captured_ = readBehindSavepoint(cnt, [&] {
             for (const AfterCapture& capture : plan.after) append(entry_.after, capture(cnt, entry_.rows));
-            refuseUnkept(entry_.after);
         });
+        keepsExactly(entry_.after);
     }
 
     // Writes the entry (an undo's: its rows and stamp) with the audit row's stamp, without waiting
     // for the journal; a failure is only logged.
-    void write(const std::optional<QString>& auditStamp)
+    void write(const std::optional<AuditEvidence>& audit)
     {
-        entry_.auditStamp = auditStamp.value_or(QString());
+        entry_.auditStamp = audit ? audit->stamp : QString();
+        entry_.auditEarlier = audit ? audit->earlier : -1;
         if (entry_.id != 0) {
-            Logged(kWriteJournal, [&] { journal_->complete(entry_.id, entry_.rows, entry_.after, entry_.auditStamp); });
+            Logged(kWriteJournal,
+                   [&] { journal_->complete(entry_.id, entry_.rows, entry_.after, entry_.auditStamp, entry_.auditEarlier); });
             return;
         }
         if (!journal_ || !captured_) return;
@@ -162,13 +181,29 @@ public:
         Ignored([&] { journal_->setState(entry_.id, JournalState::Failed); });
     }
 
-private:
-    // Rows with a value the journal cannot keep exactly make no entry: its undo could not put back
-    // what was there.
-    static void refuseUnkept(const std::vector<SavedRow>& rows)
+    // The commit raised an error. When the store still answers, it received the commit and
+    // refused it (a server rolls the transaction back; a SQLite file was rolled back after it), and
+    // the audit row is not there: the correction is known to have failed. When the connection is
+    // gone, or the row is there after all, the entry stays pending for the history to settle.
+    void commitFailed(Connection& cnt)
     {
-        const QString reason = UnkeptReason(rows);
-        if (!reason.isEmpty()) throw RunError(kErrUnspecified, QStringLiteral("The journal cannot keep %1").arg(reason));
+        if (entry_.id == 0) return;
+        Ignored([&] {
+            const std::vector<QString> stamps =
+                AuditStamps(cnt, entry_.program, entry_.userId, entry_.workstation, entry_.action, entry_.message);
+            if (entry_.auditEarlier >= 0
+                && std::count(stamps.begin(), stamps.end(), entry_.auditStamp) != entry_.auditEarlier)
+                return;
+            failed();
+        });
+    }
+
+private:
+    // Notes in the entry why it can never be undone when rows hold a value the journal can't keep.
+    void keepsExactly(const std::vector<SavedRow>& rows)
+    {
+        if (!captured_ || !entry_.notUndoable.isEmpty()) return;
+        if (const std::optional<QString> why = UnkeptValue(rows)) entry_.notUndoable = *why;
     }
 
     static void append(std::vector<SavedRow>& to, std::vector<SavedRow> rows)
@@ -192,6 +227,7 @@ private:
     UnjournaledCorrections& unjournaled_;
     JournalEntry entry_;
     CorrectionJournal* journal_ = nullptr;
+    std::optional<RunError> unidentified_;   // why the store could not say which it is
     bool captured_ = false;
 };
 
@@ -202,8 +238,7 @@ Journalability JournalabilityOf(Connection& cnt, const std::vector<Capture>& cap
     try {
         OpenJournal();
         for (const Capture& capture : captures) {
-            const QString reason = UnkeptReason(capture(cnt));
-            if (!reason.isEmpty()) return {false, reason};
+            if (const std::optional<QString> why = UnkeptValue(capture(cnt))) return {false, *why};
         }
     } catch (const RunError& e) {
         return {false, e.description()};
@@ -304,6 +339,10 @@ qint64 CountRows(Connection& cnt, const QString& table, const QString& column, c
 
 Reload CorrectionRun(Connection& cnt, const CorrectionContext& context, const Correction& correction)
 {
+    if (!correction.refusedBefore.isEmpty()) {
+        MsgBox(correction.refusedBefore, MsgIcon::Exclamation);
+        return Reload::None;
+    }
     const bool transactional = cnt.supportsTransactions();
     const bool auditInside = transactional && AuditBehindSavepoint(cnt);
     QStringList shown;   // the status messages, shown once the transaction has ended
@@ -342,9 +381,9 @@ Reload CorrectionRun(Connection& cnt, const CorrectionContext& context, const Co
             else DispElaMsg(context.status, message);
         }
         journal.captureAfter(cnt, correction.journal);
-        std::optional<QString> auditStamp;
-        if (auditInside) auditStamp = WriteAPLogBehindSavepoint(cnt, ProgramFileName(), correction.action, correction.auditMessage);
-        journal.write(auditStamp);
+        std::optional<AuditEvidence> audit;
+        if (auditInside) audit = WriteAPLogBehindSavepoint(cnt, ProgramFileName(), correction.action, correction.auditMessage);
+        journal.write(audit);
         undecided = true;
         if (transactional) cnt.commitTrans();
     } catch (const Refusal& refusal) {
@@ -356,6 +395,7 @@ Reload CorrectionRun(Connection& cnt, const CorrectionContext& context, const Co
         // The panel keeps what it showed: none of this correction happened.
         if (transactional) Ignored([&] { cnt.rollbackTrans(); });
         if (!undecided) journal.failed();
+        else if (transactional) journal.commitFailed(cnt);
         throw;
     }
     journal.done();

@@ -78,7 +78,7 @@ struct JournalPlan {
 
 // Whether the journal can keep a correction, so that it can be undone, and why not. Every cause
 // feeds it: a journal that cannot be opened, rows that cannot be read, a value the journal cannot
-// keep exactly (SavedValue::unkept).
+// keep exactly (UnkeptValue).
 struct Journalability {
     bool journalable = true;
     QString reason;   // empty when journalable
@@ -102,6 +102,7 @@ struct Correction {
     std::function<void()> afterAudit;   // what the caller shows of it at once (the next-bill-number box)
     QString doneMessage;                // shown in the status line after the counts, when not empty
     Reload reload = Reload::None;
+    QString refusedBefore;              // when set, shown as a refusal before anything begins (an undo that can't be)
 };
 
 // What a correction needs of whoever runs it besides the store.

@@ -1,15 +1,20 @@
 // The history of corrections. It settles the journal's entries left pending (the program died
-// between the entry and its mark, a mark was lost, the commit raised an error): an entry is done
-// only when the audit row that committed with it is in the store (same user, workstation, action,
-// message and time stamp, one row for each entry that claims it). Without that evidence it stays
-// pending and is listed as unconfirmed, never offered for undo; nor is a correction whose undo is
-// unconfirmed. What the store shows of the bills proves nothing: a number goes and comes back for
-// many reasons.
+// between the entry and its mark, a mark was lost, the connection was lost at the commit): an
+// entry is done only when the audit row that committed with it is in the store and can be no other
+// row: same program, user, workstation, action, message and time stamp, and exactly as many such
+// rows as there were before its own (AuditEvidence), plus its own, plus one for each later entry
+// of this journal that claims the same stamp and is done. One row more is a row this journal does
+// not know (another program folder, a correction whose entry was never written), and which of them
+// committed is unknown; a later entry of the same stamp still pending makes it unknown as well.
+// Without that evidence it stays pending and is listed as unconfirmed, never offered for undo; nor
+// is a correction whose undo is unconfirmed. What the store shows of the bills proves nothing: a
+// number goes and comes back for many reasons.
 #include "corrections/history.h"
 
 #include "corrections/undo.h"
 #include "db/connection.h"
 #include "db/connectionString.h"
+#include "db/storeIdentity.h"
 #include "messages/auditLog.h"
 #include "platform/errorLog.h"
 
@@ -22,19 +27,22 @@ namespace {
 
 const QString kReadJournal = QStringLiteral("ReadJournal");
 
-// Settles e, pending, as done when the store holds its audit row: one row of its kind and stamp
-// for each entry of that kind and stamp that is done or pending, since one row proves one
-// commit, and with fewer rows which of them committed is unknown. Otherwise it stays pending.
+// Settles e, pending, as done when the store holds its audit row, unambiguously (above).
+// Otherwise it stays pending.
 void Settle(Connection& cnt, JournalEntry& e, CorrectionJournal& journal)
 {
-    if (e.auditStamp.isEmpty()) return;   // no audit row was read back: nothing can prove it
-    const std::vector<QString> stamps = AuditStamps(cnt, e.userId, e.workstation, e.action, e.message);
+    // No audit row was read back, or it could not be told from another, or the entry is of a
+    // format this version can't read: nothing can prove it.
+    if (e.auditStamp.isEmpty() || e.auditEarlier < 0 || e.unreadable) return;
+    const std::vector<QString> stamps = AuditStamps(cnt, e.program, e.userId, e.workstation, e.action, e.message);
     const auto rows = std::count(stamps.begin(), stamps.end(), e.auditStamp);
-    long claimed = 0;
-    for (const JournalEntry& other : journal.alike(e))
-        if (other.state == JournalState::Done || other.state == JournalState::Undone || other.state == JournalState::Pending)
-            ++claimed;
-    if (rows < claimed) return;
+    long long laterDone = 0;
+    for (const JournalEntry& other : journal.alike(e)) {
+        if (other.id <= e.id) continue;
+        if (other.state == JournalState::Pending) return;
+        if (other.state == JournalState::Done || other.state == JournalState::Undone) ++laterDone;
+    }
+    if (rows != e.auditEarlier + 1 + laterDone) return;
     e.state = JournalState::Done;
     // A mark that can't be written now is written by a later settling.
     Logged(QStringLiteral("MarkJournal"), [&] { journal.setState(e.id, JournalState::Done, JournalWait::None); });
@@ -65,10 +73,11 @@ std::vector<JournalEntry> HistoryEntries(Connection& cnt, const QDate& opDate, c
     const QString store = MaskPasswords(cnt.connectionString());
     std::vector<JournalEntry> listed;
     CorrectionJournal* journal = nullptr;
-    // A journal that can't be opened or read is logged; the history then lists what this run could
-    // not keep in it.
-    if (Logged(kReadJournal, [&] { journal = &OpenJournal(); }))
-        Logged(kReadJournal, [&] { listed = journal->entries(store, opDate); });
+    // A journal that can't be opened or read, or a store that can't say which it is, is logged;
+    // the history then lists what this run could not keep in the journal.
+    QString storeId;
+    if (Logged(kReadJournal, [&] { storeId = StoreIdentity(cnt); }) && Logged(kReadJournal, [&] { journal = &OpenJournal(); }))
+        Logged(kReadJournal, [&] { listed = journal->entries(storeId, store, opDate); });
     for (JournalEntry& e : listed)
         if (e.state == JournalState::Pending) Logged(kReadJournal, [&] { Settle(cnt, e, *journal); });
     ListStates(listed);
@@ -78,7 +87,7 @@ std::vector<JournalEntry> HistoryEntries(Connection& cnt, const QDate& opDate, c
     auto next = listed.begin();
     const std::vector<JournalEntry>& kept = unjournaled.entries();
     for (auto e = kept.rbegin(); e != kept.rend(); ++e) {
-        if (e->store != store || e->opDate != opDate) continue;
+        if (e->storeId != storeId || e->opDate != opDate) continue;
         while (next != listed.end() && next->id > e->followsEntry) merged.push_back(std::move(*next++));
         merged.push_back(*e);
     }
@@ -88,7 +97,8 @@ std::vector<JournalEntry> HistoryEntries(Connection& cnt, const QDate& opDate, c
 
 bool Undoable(const JournalEntry& entry)
 {
-    return entry.id != 0 && entry.state == JournalState::Done && HasUndo(entry.command) && !entry.rowsLost;
+    return entry.id != 0 && entry.state == JournalState::Done && HasUndo(entry.command) && !entry.rowsLost
+        && entry.notUndoable.isEmpty();
 }
 
 }  // namespace brevix

@@ -8,6 +8,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace brevix {
@@ -34,7 +35,7 @@ SavedValue readValue(const Recordset& rs, int i, const QString& column, int type
     v.type = type;
     const QVariant value = rs.field(i);
     if (value.isNull()) return v;
-    if (!rs.isExact(i)) v.unkept = QStringLiteral("a text the store's code page does not carry exactly");
+    v.unkept = !rs.isExact(i);
     const int id = value.typeId();
     // SQLite keeps a date as text; the data layer reads it as a date, but the text is what is kept.
     if (datesAsText && (id == QMetaType::QDateTime || id == QMetaType::QDate || id == QMetaType::QTime)) {
@@ -117,14 +118,6 @@ std::vector<SavedRow> readAll(const QString& table, const Select& select, bool d
 
 }  // namespace
 
-QString UnkeptReason(const std::vector<SavedRow>& rows)
-{
-    for (const SavedRow& row : rows)
-        for (const SavedValue& v : row.values)
-            if (!v.unkept.isEmpty()) return QStringLiteral("%1.%2: %3").arg(row.table, v.column, v.unkept);
-    return QString();
-}
-
 QString KindName(SavedValue::Kind kind)
 {
     for (const auto& k : kKindNames)
@@ -132,11 +125,11 @@ QString KindName(SavedValue::Kind kind)
     return QStringLiteral("Null");
 }
 
-SavedValue::Kind KindFromName(const QString& name)
+std::optional<SavedValue::Kind> KindFromName(const QString& name)
 {
     for (const auto& k : kKindNames)
         if (name == QLatin1String(k.name)) return k.kind;
-    return SavedValue::Kind::Null;
+    return std::nullopt;
 }
 
 QString SavedValue::key() const
@@ -299,6 +292,38 @@ QString MatchIdentity(const Connection& cnt, const SavedRow& row, const QStringL
         }
     }
     return sql;
+}
+
+namespace {
+
+bool Kept(const SavedValue& v)
+{
+    if (v.unkept) return false;
+    switch (v.kind) {
+    case SavedValue::Kind::Real: return std::isfinite(v.value.toDouble());
+    case SavedValue::Kind::DateTime: {
+        // A driver's stand-in for an endless time, or a time it could not give as a date.
+        const QString text = ExactTimeText(v.value);
+        const QDateTime time = QDateTime::fromString(text.left(19), kStoreDateTimeForm);
+        return time.isValid() && !text.startsWith(QLatin1String("9999-12-31 23:59:59"));
+    }
+    case SavedValue::Kind::Date: return v.value.toDate().isValid();
+    case SavedValue::Kind::Text: {
+        const QString text = v.value.toString();
+        return QString::fromUtf8(text.toUtf8()) == text;
+    }
+    default: return true;
+    }
+}
+
+}  // namespace
+
+std::optional<QString> UnkeptValue(const std::vector<SavedRow>& rows)
+{
+    for (const SavedRow& row : rows)
+        for (const SavedValue& v : row.values)
+            if (!Kept(v)) return QStringLiteral("值無法完整保存:%1.%2").arg(row.table, v.column);
+    return std::nullopt;
 }
 
 bool SameRows(std::vector<SavedRow> a, std::vector<SavedRow> b)

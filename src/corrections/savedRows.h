@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <optional>
 #include <vector>
 
 namespace brevix {
@@ -23,10 +24,9 @@ struct SavedValue {
     // qlonglong, double, QString, QByteArray or QDate; a decimal, date and time or time of day
     // as its exact text ("1.50", "2024-01-02 12:34:56.789123", "12:34:56.5").
     QVariant value;
-    // Why the journal cannot keep the value exactly as the store holds it (a text whose bytes the
-    // store's code page does not carry both ways); empty when it can. A correction that saves
-    // such a value cannot be undone.
-    QString unkept;
+    // True when the store's bytes did not read back exactly (a text whose bytes the store's code
+    // page does not carry both ways): the journal cannot keep such a value (UnkeptValue).
+    bool unkept = false;
 
     // The value as text that tells equal values from different ones (for comparing rows).
     QString key() const;
@@ -43,13 +43,10 @@ struct SavedRow {
     QString key() const;
 };
 
-// The first reason why the journal cannot keep a value of rows exactly (SavedValue::unkept),
-// naming its table and column; empty when it keeps them all.
-QString UnkeptReason(const std::vector<SavedRow>& rows);
-
-// Kind names as the journal stores them ("Integer", "Text", ...), and back.
+// Kind names as the journal stores them ("Integer", "Text", ...), and back: none for a name this
+// version does not know.
 QString KindName(SavedValue::Kind kind);
-SavedValue::Kind KindFromName(const QString& name);
+std::optional<SavedValue::Kind> KindFromName(const QString& name);
 
 // The rows of table that match where (a statement that begins " Where ..."), read whole on cnt
 // inside the caller's transaction.
@@ -74,6 +71,14 @@ QString MatchIdentity(const Connection& cnt, const SavedRow& row, const QStringL
 
 // A date and time or a time of day kept as a saved value, as text with its whole fraction.
 QString ExactTimeText(const QVariant& value);
+
+// Why the journal can't keep rows exactly, when it can't: the first value that would come back
+// changed ("值無法完整保存:TABLE.Column"), none when every value is kept as it is. Such a value is a
+// floating-point NaN or infinity (the journal's SQLite keeps a NaN as NULL), a server's date and
+// time at the latest moment its driver can give (how psqlODBC hands over "infinity", which can't
+// be told from it) or outside the dates it can read ("-infinity" comes as year -9999), and a text
+// that UTF-8 or the store's code page can't carry. A correction of such rows still runs; its entry says why it can never be undone.
+std::optional<QString> UnkeptValue(const std::vector<SavedRow>& rows);
 
 // True when both hold the same rows, in any order.
 bool SameRows(std::vector<SavedRow> a, std::vector<SavedRow> b);

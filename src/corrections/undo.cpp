@@ -13,6 +13,7 @@
 #include "db/connection.h"
 #include "db/numbers.h"
 #include "db/storeCatalog.h"
+#include "db/storeIdentity.h"
 #include "db/tables.h"
 #include "platform/errorLog.h"
 #include "platform/prompts.h"
@@ -34,6 +35,7 @@ const QString kRefused = QStringLiteral("無法復原:");
 const QString kBillTaken = kRefused + QStringLiteral("單號已存在");
 const QString kOrderTaken = kRefused + QStringLiteral("桌次番號已存在");
 const QString kChanged = kRefused + QStringLiteral("資料已被修改");
+const QString kOtherStore = kRefused + QStringLiteral("不是目前資料庫的修改");
 
 // The columns that hold a bill's number, table by table.
 const std::pair<const char*, const char*> kBillColumns[] = {
@@ -396,6 +398,12 @@ bool HasUndo(const QString& command)
 
 std::optional<Correction> UndoOf(Connection& cnt, const JournalEntry& original)
 {
+    // An entry that can never be undone, or one of another store, is refused with the reason
+    // before anything begins.
+    Correction refused;
+    if (!original.notUndoable.isEmpty()) refused.refusedBefore = kRefused + original.notUndoable;
+    else if (original.storeId != StoreIdentity(cnt)) refused.refusedBefore = kOtherStore;
+    if (!refused.refusedBefore.isEmpty() && original.id != 0 && HasUndo(original.command)) return refused;
     if (!Undoable(original)) return std::nullopt;
     const auto plan = UndoPlans().find(original.command);
     if (plan == UndoPlans().end()) return std::nullopt;

@@ -8,6 +8,9 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+#include <iterator>
+
 namespace brevix {
 
 namespace {
@@ -38,12 +41,12 @@ Statement AuditInsert(const QString& program, const QString& action, const QStri
     return sql;
 }
 
-// The audit rows of userId and workstation with action and message: their time stamps, and the
-// server's time now.
-Statement StampQuery(const QString& userId, const QString& workstation, const QString& action, const QString& message)
+// The audit rows of program, userId and workstation with action and message: their time stamps.
+Statement StampQuery(const QString& program, const QString& userId, const QString& workstation, const QString& action,
+                     const QString& message)
 {
-    return Statement(QStringLiteral("SELECT FileDate, ")).sql(gSqlNow)
-        .sql(QStringLiteral(" FROM xxAPLOG WHERE UserID = ")).text(userId)
+    return Statement(QStringLiteral("SELECT FileDate FROM xxAPLOG WHERE ProgID = ")).text(program)
+        .sql(QStringLiteral(" AND UserID = ")).text(userId)
         .sql(QStringLiteral(" AND LoginWS = ")).text(workstation)
         .sql(QStringLiteral(" AND ActionID = ")).text(action)
         .sql(QStringLiteral(" AND LogMsg = ")).text(message);
@@ -68,24 +71,28 @@ QString StampText(const QVariant& value)
     return time.isValid() ? time.toString(kExactDateTimeForm) : value.toString().trimmed();
 }
 
-// The stamp of the row just written: the newest of its kind that is not later than the server's
-// time now, so that an older row of the same kind stamped ahead (a clock set back since) is not
-// taken for it. None when there is no such row.
-std::optional<QString> NewestStamp(Recordset& rs)
+std::vector<QString> Stamps(Connection& cnt, const Statement& query)
 {
-    std::optional<QString> newest;
-    QDateTime newestTime;
-    for (; !rs.eof(); rs.moveNext()) {
-        const QDateTime stamp = StampTime(rs.field(0));
-        const QDateTime now = StampTime(rs.field(1));
-        if (!stamp.isValid() || !now.isValid() || stamp > now) continue;
-        if (!newest || stamp > newestTime) {
-            newestTime = stamp;
-            newest = StampText(rs.field(0));
-        }
-    }
+    std::vector<QString> stamps;
+    Recordset rs = cnt.execute(query);
+    for (; !rs.eof(); rs.moveNext()) stamps.push_back(StampText(rs.field(0)));
     rs.close();
-    return newest;
+    return stamps;
+}
+
+// The row the insert added: the one stamp in after that before did not have, with the number of
+// rows before that had it; none when the insert added no row or more than one (another program's
+// row committed between the reads), or when the stamp is no date and time (which day it is can't
+// be told).
+std::optional<AuditEvidence> AddedRow(std::vector<QString> before, std::vector<QString> after)
+{
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    std::vector<QString> added;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
+    if (added.size() != 1 || after.size() != before.size() + 1) return std::nullopt;
+    if (!QDateTime::fromString(added.front(), kExactDateTimeForm).isValid()) return std::nullopt;
+    return AuditEvidence{added.front(), static_cast<long long>(std::count(before.begin(), before.end(), added.front()))};
 }
 
 }  // namespace
@@ -107,51 +114,52 @@ bool AuditBehindSavepoint(const Connection& cnt)
     return cnt.savepoints().any();
 }
 
-std::optional<QString> WriteAPLogBehindSavepoint(const QString& program, const QString& action, const QString& message)
+std::optional<AuditEvidence> WriteAPLogBehindSavepoint(const QString& program, const QString& action, const QString& message)
 {
     return WriteAPLogBehindSavepoint(StoreConnection(), program, action, message);
 }
 
-std::optional<QString> WriteAPLogBehindSavepoint(Connection& cnt, const QString& program, const QString& action,
-                                                 const QString& message)
+std::optional<AuditEvidence> WriteAPLogBehindSavepoint(Connection& cnt, const QString& program, const QString& action,
+                                                       const QString& message)
 {
     const SavepointStatements savepoints = cnt.savepoints();
     const QString rollBack = savepoints.rollBackTo + QLatin1Char(' ') + kSavepoint;
     cnt.execute(savepoints.set + QLatin1Char(' ') + kSavepoint);
     const auto insert = [&] { cnt.execute(AuditInsert(program, action, message, std::nullopt)); };
+    const Statement alike = StampQuery(program, gUserID, gWSID, action, message);
+    // The rows alike before the insert and after it, read in the same transaction: the one row
+    // added is this one, whatever its stamp (a trigger may stamp it later than the transaction's
+    // time, and older rows may share it). A server that aborts a transaction on a failed
+    // statement needs the savepoint back, which takes the row with it: it is written again.
+    std::vector<QString> before;
+    if (!Logged(kRoutine, [&] { before = Stamps(cnt, alike); })) {
+        cnt.execute(rollBack);
+        if (!Logged(kRoutine, insert)) cnt.execute(rollBack);
+        return std::nullopt;
+    }
     // The failed insert is undone, and with it nothing else; a transaction that has lost its
     // savepoint (the driver or the database rolled it back whole) fails here.
     if (!Logged(kRoutine, insert)) {
         cnt.execute(rollBack);
         return std::nullopt;
     }
-    // The stamp is read back in the same transaction; a server that aborts a transaction on a
-    // failed statement needs the savepoint back, which takes the row with it: it is written again.
-    std::optional<QString> stamp;
-    const bool read = Logged(kRoutine, [&] {
-        Recordset rs = cnt.execute(StampQuery(gUserID, gWSID, action, message));
-        stamp = NewestStamp(rs);
-    });
-    if (read) return stamp;
+    std::optional<AuditEvidence> evidence;
+    if (Logged(kRoutine, [&] { evidence = AddedRow(before, Stamps(cnt, alike)); })) return evidence;
     cnt.execute(rollBack);
     if (!Logged(kRoutine, insert)) cnt.execute(rollBack);
     return std::nullopt;
 }
 
-std::vector<QString> AuditStamps(const QString& userId, const QString& workstation, const QString& action,
-                                 const QString& message)
-{
-    return AuditStamps(StoreConnection(), userId, workstation, action, message);
-}
-
-std::vector<QString> AuditStamps(Connection& cnt, const QString& userId, const QString& workstation,
+std::vector<QString> AuditStamps(const QString& program, const QString& userId, const QString& workstation,
                                  const QString& action, const QString& message)
 {
-    std::vector<QString> stamps;
-    Recordset rs = cnt.execute(StampQuery(userId, workstation, action, message));
-    for (; !rs.eof(); rs.moveNext()) stamps.push_back(StampText(rs.field(0)));
-    rs.close();
-    return stamps;
+    return AuditStamps(StoreConnection(), program, userId, workstation, action, message);
+}
+
+std::vector<QString> AuditStamps(Connection& cnt, const QString& program, const QString& userId,
+                                 const QString& workstation, const QString& action, const QString& message)
+{
+    return Stamps(cnt, StampQuery(program, userId, workstation, action, message));
 }
 
 }  // namespace brevix

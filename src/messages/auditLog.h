@@ -17,6 +17,15 @@ void WriteAPLog(const QString& program, const QString& action, const QString& me
 void WriteAPLog(Connection& cnt, const QString& program, const QString& action, const QString& message,
                 const std::optional<QString>& remark = std::nullopt);
 
+// The audit row a correction wrote, as read back inside its transaction: its time stamp (as
+// AuditStamps gives it) and how many rows alike (same program, user, workstation, action and
+// message) had that stamp before it was written. Only a row alone in what the insert added counts:
+// one that can't be told from another row added at the same time gives none.
+struct AuditEvidence {
+    QString stamp;
+    long long earlier = 0;
+};
+
 // True when the store's connection has savepoints (Connection::savepoints), so that the audit row
 // can be written inside a correction's transaction.
 bool AuditBehindSavepoint(const Connection& cnt);
@@ -24,20 +33,21 @@ bool AuditBehindSavepoint(const Connection& cnt);
 // logged under "WriteAPLog" as above and rolled back to the savepoint, and the transaction goes on
 // without the row. Throws when the savepoint can't be set or rolled back to, because the
 // transaction can't be trusted then. Gives the time stamp the row got, read back inside the
-// transaction (as AuditStamps gives it), or none when no row was written or it could not be read
-// back; a failed read back is rolled back to the savepoint with the row, which is written again.
-std::optional<QString> WriteAPLogBehindSavepoint(const QString& program, const QString& action, const QString& message);
+// transaction (AuditEvidence), or none when no row was written or it could not be read back or
+// told from another; a failed read is rolled back to the savepoint with the row, which is written
+// again.
+std::optional<AuditEvidence> WriteAPLogBehindSavepoint(const QString& program, const QString& action, const QString& message);
 // The same inside the transaction open on cnt.
-std::optional<QString> WriteAPLogBehindSavepoint(Connection& cnt, const QString& program, const QString& action,
-                                                 const QString& message);
+std::optional<AuditEvidence> WriteAPLogBehindSavepoint(Connection& cnt, const QString& program, const QString& action,
+                                                       const QString& message);
 
-// The time stamps of the audit rows of userId and workstation with action and message, each as
-// one text that two equal stamps share, whatever type the store gives them. Throws when the table
-// can't be read.
-std::vector<QString> AuditStamps(const QString& userId, const QString& workstation, const QString& action,
-                                 const QString& message);
-// The same read on cnt.
-std::vector<QString> AuditStamps(Connection& cnt, const QString& userId, const QString& workstation,
+// The time stamps of the audit rows of program, userId and workstation with action and message,
+// each as one text that two equal stamps share, whatever type the store gives them (a date and
+// time to the millisecond where it reads as one). Throws when the table can't be read.
+std::vector<QString> AuditStamps(const QString& program, const QString& userId, const QString& workstation,
                                  const QString& action, const QString& message);
+// The same read on cnt.
+std::vector<QString> AuditStamps(Connection& cnt, const QString& program, const QString& userId,
+                                 const QString& workstation, const QString& action, const QString& message);
 
 }  // namespace brevix

@@ -1,6 +1,7 @@
 #include "platform/profile.h"
 
 #include "platform/codePage.h"
+#include "platform/errorLog.h"
 
 #include <QFile>
 #include <optional>
@@ -65,7 +66,18 @@ QString GetPrivateProfileText(const QString& section, const QString& key, const 
     } catch (...) {
         value.reset();
     }
-    return CutToCodePageBytes(value.value_or(defaultValue), bufferSize - 1);
+    const QString whole = value.value_or(defaultValue);
+    const QString cut = CutToCodePageBytes(whole, bufferSize - 1);
+    // The value may hold a password: only the key and the lengths are logged.
+    if (cut.size() != whole.size())
+        Ignored([&] {
+            LogRunError(QStringLiteral("ReadIni"),
+                        RunError(kErrValueCut, QStringLiteral("The setting [%1] %2 in %3 holds %4 bytes; only its first %5 are read")
+                                                   .arg(section, key, file)
+                                                   .arg(ToCodePage(whole).size())
+                                                   .arg(ToCodePage(cut).size())));
+        });
+    return cut;
 }
 
 QString ReadIni(const QString& file, const QString& section, const QString& key)

@@ -21,6 +21,7 @@ private:
 // The numbers of the failures the program raises itself, each defined here once (a database's own
 // failures carry the driver's number instead).
 inline constexpr long kGeneralFailure = 5;              // no number of its own (a plain std::exception, say)
+inline constexpr long kErrValueCut = 6;                 // a value longer than the room for it, cut (a warning)
 inline constexpr long kErrTypeMismatch = 13;            // a text that is not a date or number
 inline constexpr long kErrReadablePassword = 70;        // a password in a file other users can read (a warning)
 inline constexpr long kErrPathFileAccess = 75;          // a file that cannot be opened or written

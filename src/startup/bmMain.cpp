@@ -9,6 +9,7 @@
 #include "messages/msgCatalogue.h"
 #include "platform/programFolders.h"
 #include "platform/processEnd.h"
+#include "platform/processSignals.h"
 #include "platform/programInfo.h"
 #include "platform/singleInstance.h"
 #include "platform/startupMarks.h"
@@ -85,6 +86,9 @@ int sub_Main(int argc, char** argv)
         return kExitUsage;
     case CommandLine::Action::Run: break;
     }
+    // A file-size limit makes a write of the journal or a log fail, and say so, instead of
+    // ending the program mid-write.
+    IgnoreFileSizeLimitSignal();
 
     // Qt sees the program's name and its own options only; it keeps the arguments it was given
     // for its whole life.

@@ -75,9 +75,12 @@ frmHistory::~frmHistory() = default;
 
 QString frmHistory::StateText(const JournalEntry& entry)
 {
+    const QString never = QStringLiteral("無法復原");
+    if (entry.unreadable) return never + QLatin1Char(':') + entry.notUndoable;
     if (entry.state == JournalState::Undone) return QStringLiteral("已復原");
     if (entry.state == JournalState::Unconfirmed || entry.state == JournalState::Pending) return QStringLiteral("未確認");
-    if (entry.id == 0 || entry.rowsLost) return QStringLiteral("無法復原");
+    if (!entry.notUndoable.isEmpty()) return never + QLatin1Char(':') + entry.notUndoable;
+    if (entry.id == 0 || entry.rowsLost) return never;
     return QString();
 }
 

@@ -11,6 +11,7 @@
 #include "support/pgDatabase.h"
 
 #include "db/connection.h"
+#include "db/storeIdentity.h"
 #include "db/connectionString.h"
 #include "db/sqliteBackend.h"
 #include "corrections/correctionJournal.h"
@@ -47,7 +48,7 @@ void ExpectNothingLostOrUnsaved()
         << "the till's item was deleted";
     EXPECT_EQ(Count(Statement(QStringLiteral("SELECT COUNT(*) FROM ORDERI WHERE RefCheckNo = 'A240102960'"))), 1);
     CorrectionJournal journal;
-    const std::vector<JournalEntry> entries = journal.entries(MaskPasswords(gCNT->connectionString()), kDay);
+    const std::vector<JournalEntry> entries = journal.entries(StoreIdentity(*gCNT), MaskPasswords(gCNT->connectionString()), kDay);
     ASSERT_EQ(entries.size(), 1u);
     int items = 0;
     for (const SavedRow& row : entries.front().rows) items += row.table.compare(QLatin1String("ORDERI"), Qt::CaseInsensitive) == 0;

@@ -86,8 +86,9 @@ const std::vector<FolderFault>& FolderFaults()
          kNoStoreBoxes, false,
          kNoStoreLog,
          {}},
+        // The cut customer name is logged, without its value.
         {"SettingsHuge", [](const TempProgramFolder& f) { Replace(f, QStringLiteral("brevix.ini"), HugeSettings(f)); },
-         {}, true, {}, {}},
+         {}, true, {QStringLiteral("ReadIni")}, {}},
         {"SettingsIsAFolder", [](const TempProgramFolder& f) { MakeFolder(f, QStringLiteral("brevix.ini")); },
          kNoStoreBoxes, false,
          kNoStoreLog,

@@ -1,10 +1,12 @@
 // The private-profile reader: lookup by section and key regardless of case, values taken as
 // written, the empty default and the 127-byte limit.
 #include "platform/codePage.h"
+#include "platform/errorLog.h"
 #include "platform/profile.h"
 #include "support/programFolder.h"
 #include "support/savedGlobals.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace brevix {
@@ -91,6 +93,29 @@ TEST_F(Profile, Utf8ValueCutAt127Bytes)
                      "[PARAM]\r\nLong=" + QByteArray(130, 'x') + "\r\nHan=" + QString(50, QChar(0x4E2D)).toUtf8() + "\r\n");
     EXPECT_EQ(read("PARAM", "Long"), QString(127, QLatin1Char('x')));
     EXPECT_EQ(read("PARAM", "Han"), QString(42, QChar(0x4E2D)));
+}
+
+// A value cut at the limit is logged with its key and lengths, never with the value itself (a
+// connection string holds a password); a value within the limit logs nothing.
+TEST_F(Profile, ACutValueIsLoggedWithoutTheValue)
+{
+    gErrFile = folder.file(QStringLiteral("brevix.ERR"));
+    const QByteArray connection = "Provider=MSDASQL;Driver={PostgreSQL Unicode};Server=pos-server.example;Port=5432;"
+                                  "Database=store_main;Pwd=SecretWord1;Uid=manager;App=back-office";
+    ASSERT_EQ(connection.size(), 144);
+    folder.writeFile(QStringLiteral("brevix.ini"), "[PARAM]\r\nGCNT=" + connection + "\r\nShort=fits\r\n");
+    EXPECT_EQ(read("PARAM", "Short"), QStringLiteral("fits"));
+    EXPECT_FALSE(QFile::exists(gErrFile));
+
+    EXPECT_EQ(read("PARAM", "GCNT"), QString::fromLatin1(connection.left(127)));
+    QFile log(gErrFile);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(logged.contains(QStringLiteral("[PARAM] GCNT"))) << logged.toStdString();
+    EXPECT_TRUE(logged.contains(QStringLiteral("144 bytes"))) << logged.toStdString();
+    EXPECT_TRUE(logged.contains(QStringLiteral("first 127"))) << logged.toStdString();
+    EXPECT_FALSE(logged.contains(QStringLiteral("SecretWord1")));
+    EXPECT_FALSE(logged.contains(QStringLiteral("pos-server")));
 }
 
 }  // namespace

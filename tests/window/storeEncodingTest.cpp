@@ -348,13 +348,12 @@ TEST_P(Big5StoreTest, TextBig5DoesNotCarryIsWarnedOfBeforeTheQuestion)
     ASSERT_EQ(prompts.boxTexts(),
               QStringList{QStringLiteral("刪除帳單號碼:%1\n點單 1 筆、明細 2 筆、發票 1 張\n").arg(kBill) + kCannotUndo});
     EXPECT_EQ(rowOf(*window->fgList, 1, kBill), 0);
-    EXPECT_TRUE(ErrorLog().contains(QStringLiteral("WriteJournal"))) << ErrorLog().toStdString();
 
     window->mnuHistory_Click();
     frmHistory& h = *window->frmHist;
     ASSERT_GE(h.fgHistory->rows(), 2);
     EXPECT_EQ(h.fgHistory->textMatrix(1, 5), QStringLiteral("單號:") + kBill);
-    EXPECT_EQ(h.fgHistory->textMatrix(1, 6), QStringLiteral("無法復原"));
+    EXPECT_EQ(h.fgHistory->textMatrix(1, 6), QStringLiteral("無法復原:值無法完整保存:ORDERI.prodname"));
 }
 
 // Without DBCodePage the order page's box says what to set, before the server's own text.

@@ -12,6 +12,7 @@
 #include "controls/elasticPanel.h"
 #include "controls/flexGrid.h"
 #include "db/connection.h"
+#include "db/storeIdentity.h"
 #include "db/connectionString.h"
 #include "corrections/correctionJournal.h"
 #include "window/frmHistory.h"
@@ -593,12 +594,22 @@ const std::vector<Settling>& Settlings()
                  Exec(QStringLiteral("UPDATE %1 SET OrderPID = 'T-7', TblSeq = 7 WHERE OrderPID = 'T-11'").arg(QLatin1String(table)));
          },
          {HistoryRow(Case("ChangeOrder")), HistoryRow(Case("ResetNextBill"))}, {true, true}},
-        // An error at the commit: the server may have committed; here it did not.
-        {"AnErrorAtTheCommitLeavesItUnconfirmed",
+        // An error at the commit while the store still answers: the store refused the commit and
+        // rolled it back, so the correction is known to have failed and is not listed.
+        {"AnErrorAtTheCommitTheStoreAnsweredIsKnownToHaveFailed",
          [](StoreWindow& s) {
              s.injectCommitFailure();
              s.run(Case("ChangeBill"), /*reportExpected=*/true);
              s.removeInjectedFailures();
+         },
+         {}, {}},
+        // The same, with the mark of its failure lost: the server may have committed; here it did not.
+        {"AnErrorAtTheCommitWhoseMarkWasLostLeavesItUnconfirmed",
+         [](StoreWindow& s) {
+             s.injectCommitFailure();
+             s.run(Case("ChangeBill"), /*reportExpected=*/true);
+             s.removeInjectedFailures();
+             SetJournalState(JournalState::Pending, QStringLiteral("1 = 1"));
          },
          {HistoryRow(Case("ChangeBill"), unconfirmed)}, {false}},
         // The audit row failed behind its savepoint: the correction committed without evidence.
@@ -618,6 +629,7 @@ const std::vector<Settling>& Settlings()
              s.injectCommitFailure();
              s.run(Case("ResetNextBill"), /*reportExpected=*/true);
              s.removeInjectedFailures();
+             SetJournalState(JournalState::Pending, QStringLiteral("Id = (SELECT MAX(Id) FROM Correction)"));
          },
          {HistoryRow(Case("ResetNextBill"), unconfirmed), HistoryRow(Case("ResetNextBill"))}, {false, true}},
     };
@@ -680,7 +692,7 @@ TEST_P(JournalTest, AFailedCorrectionIsNotOffered)
     EXPECT_EQ(HistoryRows(history()), QList<QStringList>{});
     // It failed before its entry was due (just before the commit): the journal holds none.
     CorrectionJournal journal;
-    EXPECT_TRUE(journal.entries(MaskPasswords(gCNT->connectionString()), kDay).empty());
+    EXPECT_TRUE(journal.entries(StoreIdentity(*gCNT), MaskPasswords(gCNT->connectionString()), kDay).empty());
 }
 
 TEST_P(JournalTest, OneEntryThatCannotBeSettledHidesNoOther)
@@ -703,7 +715,7 @@ TEST_P(JournalTest, OneEntryThatCannotBeSettledHidesNoOther)
     EXPECT_EQ(HistoryRows(history()), both);
     w().frmHist->close();
     CorrectionJournal journal;
-    for (const JournalEntry& e : journal.entries(MaskPasswords(gCNT->connectionString()), kDay))
+    for (const JournalEntry& e : journal.entries(StoreIdentity(*gCNT), MaskPasswords(gCNT->connectionString()), kDay))
         EXPECT_EQ(e.state, JournalState::Done) << e.command.toStdString();
 
     // The audit table can't be read: the entry left pending stays unconfirmed, the other is listed.
@@ -846,10 +858,10 @@ TEST_P(JournalTest, ListsTheCorrectionsOfTheOperationDayOnThisStoreNewestFirst)
     w().frmHist->close();
     w().SetOpDate(kDay, QStringLiteral("2024/01/02"));
 
-    // Another store (the same journal file, another connection string) lists nothing either.
+    // Another store (the same journal file, another store) lists nothing either.
     CorrectionJournal journal;
-    EXPECT_TRUE(journal.entries(QStringLiteral("Provider=SQLite;Data Source=other.db"), kDay).empty());
-    EXPECT_EQ(journal.entries(MaskPasswords(gCNT->connectionString()), kDay).size(), 2u);
+    EXPECT_TRUE(journal.entries(QStringLiteral("SQLite|/elsewhere/other.db|1:2"), QStringLiteral("Provider=SQLite;Data Source=other.db"), kDay).empty());
+    EXPECT_EQ(journal.entries(StoreIdentity(*gCNT), MaskPasswords(gCNT->connectionString()), kDay).size(), 2u);
 }
 
 // The history keeps the order the corrections were made in, the journal's, whatever the clock

@@ -1,0 +1,12 @@
+#include "platform/processSignals.h"
+
+#include <csignal>
+
+namespace brevix {
+
+void IgnoreFileSizeLimitSignal()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+}  // namespace brevix

@@ -1,0 +1,9 @@
+#include "platform/processSignals.h"
+
+namespace brevix {
+
+void IgnoreFileSizeLimitSignal()
+{
+}
+
+}  // namespace brevix
