@@ -5,7 +5,8 @@
 #   1. the plain build (gcc), every test case in a process of its own (CTest);
 #   2. the Debian package (scripts/package.sh), checked by lintian, desktop-file-validate and
 #      appstreamcli, installed with apt, its /usr/bin/brevix worked in the virtual display from a
-#      user's own settings (tests/installed), and purged again; the run refuses to
+#      user's own settings (tests/installed), upgraded with an edited /etc/brevix/brevix.ini under
+#      a noninteractive apt (tests/installed/upgrade.sh), and purged again; the run refuses to
 #      start where a Brevix it did not install is on the machine, which that purge would remove;
 #   3. the sanitizer build (clang, AddressSanitizer and UndefinedBehaviorSanitizer, leak detection
 #      on, every library instrumented for the fuzzer too), every test program once with all of its
@@ -122,7 +123,7 @@ dpkg-deb -x "$deb" "$work/deb"
 desktop-file-validate "$work"/deb/usr/share/applications/*.desktop
 validate_metainfo "$(echo "$work"/deb/usr/share/metainfo/*.metainfo.xml)"
 
-step "the installed program: apt-get install, /usr/bin/brevix in the virtual display, purge"
+step "the installed program: apt-get install, /usr/bin/brevix in the virtual display, upgrades, purge"
 cmake --build "$build" -j "$jobs" --target check_installed
 refuse_installed_brevix
 installed_package=brevix
@@ -130,6 +131,7 @@ DEBIAN_FRONTEND=noninteractive apt-get install --reinstall -y -qq -o DPkg::Lock:
 BREVIX_INSTALLED_PROGRAM=/usr/bin/brevix QT_QPA_PLATFORM=xcb DISPLAY="$BREVIX_TEST_DISPLAY" \
   "$build/tests/installed/check_installed" 2>&1 | tee "$work/installed.log"
 no_skips "$work/installed.log"
+bash tests/installed/upgrade.sh "$deb" "$work/upgrade"
 purge_package
 
 step "sanitizer build ($asan)"
