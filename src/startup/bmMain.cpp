@@ -15,10 +15,12 @@
 #include "startup/commandLine.h"
 #include "startup/desktop.h"
 #include "startup/settings.h"
+#include "startup/startupCheck.h"
 #include "startup/storeParameters.h"
 #include "window/fmBrevix.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QScreen>
@@ -83,6 +85,15 @@ int sub_Main(int argc, char** argv)
         std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", qPrintable(program),
                      qPrintable(line.complaint), qPrintable(program));
         return kExitUsage;
+    case CommandLine::Action::Check: {
+        // The start-up's steps without a window: Qt Core alone, no display, no claim on the one
+        // running copy (a check may run beside it).
+        QByteArray name = QFile::encodeName(arguments.isEmpty() ? program : arguments.first());
+        char* coreArgv[] = {name.data(), nullptr};
+        int coreArgc = 1;
+        QCoreApplication core(coreArgc, coreArgv);
+        return RunStartupCheck(line, stdout);
+    }
     case CommandLine::Action::Run: break;
     }
 

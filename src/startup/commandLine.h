@@ -6,7 +6,7 @@
 namespace brevix {
 
 struct CommandLine {
-    enum class Action { Run, Help, Version, Refuse };
+    enum class Action { Run, Help, Version, Check, Refuse };
     Action action = Action::Run;
     QString folder;       // --folder DIR: a portable run in DIR
     QString config;       // --config FILE: the settings file
