@@ -10,6 +10,7 @@
 #include "platform/programFolders.h"
 #include "platform/processEnd.h"
 #include "platform/programInfo.h"
+#include "platform/prompts.h"
 #include "platform/singleInstance.h"
 #include "platform/startupMarks.h"
 #include "startup/commandLine.h"
@@ -57,6 +58,19 @@ void EndAfterFirstPaint(QWidget& widget)
         }
     };
     widget.installEventFilter(new Probe(&widget));
+}
+// A second start with --folder or --config while a copy runs: the running copy came to the front
+// with its own settings, and those named here were not opened. Said on the error output for a
+// terminal and in a box for the user at the desktop.
+void TellSettingsNotOpened(const QString& program, const QString& settings)
+{
+    const QString shown = QDir::toNativeSeparators(settings);
+    std::fprintf(stderr,
+                 "%s: another copy is running: its window was brought to the front with its own settings.\n"
+                 "The settings %s were not opened; end the running copy first to open them.\n",
+                 qPrintable(program), qPrintable(shown));
+    MsgBox(QStringLiteral("程式已在執行中，已切換到執行中的視窗。\n未開啟設定檔: %1\n請先結束執行中的程式，再開啟這個設定檔。").arg(shown),
+           MsgIcon::Exclamation);
 }
 }  // namespace
 
@@ -111,10 +125,16 @@ int sub_Main(int argc, char** argv)
     PrepareDesktopApplication(app);
     StartupMark("Qt application");
 
+    int exitCode = 0;
     Reported(QStringLiteral("sub_Main"), [&] {
         if (AnotherInstanceRunning()) {
-            // The running copy brings its window to the front.
+            // The running copy brings its window to the front. It keeps its own settings: settings
+            // named on this command line are not opened, and the user is told so.
             CallRunningInstance();
+            if (!line.folder.isEmpty() || !line.config.isEmpty()) {
+                TellSettingsNotOpened(program, ChooseProgramFolders(line.folder, line.config).settingsFile);
+                exitCode = kExitNotOpened;
+            }
             return;
         }
         const ProgramFolders folders = ChooseProgramFolders(line.folder, line.config);
@@ -144,7 +164,7 @@ int sub_Main(int argc, char** argv)
     });
     // A failure before the window was shown leaves nothing open: the program ends.
     const bool running = gMainForm && gMainForm->isVisible();
-    if (!running) return 0;
+    if (!running) return exitCode;
     return app.exec();
 }
 

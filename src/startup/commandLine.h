@@ -24,5 +24,7 @@ QString VersionText(const QString& program);
 
 // Exit status of a refused command line.
 inline constexpr int kExitUsage = 2;
+// Exit status of a second start whose --folder or --config was not opened (another copy runs).
+inline constexpr int kExitNotOpened = 1;
 
 }  // namespace brevix
