@@ -117,6 +117,10 @@ validate_metainfo() {
 step "Debian package: build, lintian, validators"
 deb=$(BREVIX_JOBS="$jobs" bash scripts/package.sh | tail -n 1)
 echo "$deb"
+# Reproducible: the same commit packed again, seconds later, gives the same bytes.
+cp "$deb" "$work/packed-once.deb"
+BREVIX_JOBS="$jobs" bash scripts/package.sh >/dev/null 2>&1
+cmp "$work/packed-once.deb" "$deb" || { echo "two packages of one commit differ"; exit 1; }
 lintian --fail-on error "$deb"
 rm -rf "$work/deb"
 dpkg-deb -x "$deb" "$work/deb"
