@@ -12,6 +12,15 @@ jobs=${BREVIX_JOBS:-$(nproc)}
 bash scripts/setup.sh >&2
 
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+# Two builds of one commit give the same bytes: every date in the package is the commit's time
+# (the tar members', the changelog's, the manual page's, the resources Qt's rcc builds in), the
+# compiler writes the source folder's path as "." (dpkg-buildflags' -ffile-prefix-map), gzip writes
+# no time stamp.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git -C "$here" log -1 --format=%ct 2>/dev/null || echo 1797153925)
+fi
+export SOURCE_DATE_EPOCH
+export QT_RCC_SOURCE_DATE_OVERRIDE=$SOURCE_DATE_EPOCH
 cxxflags="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS) -DNDEBUG"
 ldflags=$(dpkg-buildflags --get LDFLAGS)
 echo "== configure ($tree)" >&2

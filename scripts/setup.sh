@@ -6,7 +6,8 @@ set -euo pipefail
 # clang, its sanitizer runtimes and llvm (whose llvm-symbolizer puts file and line into the
 # sanitizer reports) build the sanitizer and fuzz tree. Qt's translations and SVG plugins are what
 # the program loads at run time (Qt's own texts in Chinese, its icon); lintian, desktop-file-utils
-# and appstream check the Debian package (scripts/package.sh).
+# and appstream check the Debian package (scripts/package.sh), whose PNG icons rsvg-convert
+# (librsvg2-bin) draws from the SVG.
 packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-odbc libgl-dev
@@ -19,6 +20,7 @@ packages=(
   xvfb xauth xdotool x11-utils x11-apps imagemagick
   fonts-arphic-uming fonts-dejavu-core
   lintian desktop-file-utils appstream dpkg-dev
+  librsvg2-bin
 )
 
 missing=()

@@ -5,7 +5,9 @@
 #   1. the plain build (gcc), every test case in a process of its own (CTest);
 #   2. the Debian package (scripts/package.sh), checked by lintian, desktop-file-validate and
 #      appstreamcli, installed with apt, its /usr/bin/brevix worked in the virtual display from a
-#      user's own settings (tests/installed), and purged again;
+#      user's own settings (tests/installed), upgraded with an edited /etc/brevix/brevix.ini under
+#      a noninteractive apt (tests/installed/upgrade.sh), and purged again; the run refuses to
+#      start where a Brevix it did not install is on the machine, which that purge would remove;
 #   3. the sanitizer build (clang, AddressSanitizer and UndefinedBehaviorSanitizer, leak detection
 #      on, every library instrumented for the fuzzer too), every test program once with all of its
 #      cases in one process, in shuffled order; any sanitizer report fails the run;
@@ -39,6 +41,21 @@ step() {
   read -ra stat </proc/$$/stat
   echo "== $* ($(( SECONDS - started )) s, processor $(( (stat[15] + stat[16]) / $(getconf CLK_TCK) )) s)"
 }
+
+# The run installs the package it builds and purges it at its end. A Brevix an administrator
+# installed here (or removed with its settings left in /etc/brevix) would go with it: the test
+# command refuses to run beside one, now and again right before it installs its own.
+refuse_installed_brevix() {
+  local status
+  status=$(dpkg-query -W -f='${db:Status-Status}' brevix 2>/dev/null || true)
+  if [ -n "$status" ] && [ "$status" != not-installed ]; then
+    echo "scripts/test.sh: the package brevix is on this machine ($status, version $(dpkg-query -W -f='${Version}' brevix))." >&2
+    echo "The test command installs its own build of brevix and purges it again, which would remove that one" >&2
+    echo "and its settings in /etc/brevix: it refuses. Run it on a machine without Brevix, or purge it first." >&2
+    exit 1
+  fi
+}
+refuse_installed_brevix
 
 step "packages"
 bash scripts/setup.sh
@@ -100,19 +117,25 @@ validate_metainfo() {
 step "Debian package: build, lintian, validators"
 deb=$(BREVIX_JOBS="$jobs" bash scripts/package.sh | tail -n 1)
 echo "$deb"
+# Reproducible: the same commit packed again, seconds later, gives the same bytes.
+cp "$deb" "$work/packed-once.deb"
+BREVIX_JOBS="$jobs" bash scripts/package.sh >/dev/null 2>&1
+cmp "$work/packed-once.deb" "$deb" || { echo "two packages of one commit differ"; exit 1; }
 lintian --fail-on error "$deb"
 rm -rf "$work/deb"
 dpkg-deb -x "$deb" "$work/deb"
 desktop-file-validate "$work"/deb/usr/share/applications/*.desktop
 validate_metainfo "$(echo "$work"/deb/usr/share/metainfo/*.metainfo.xml)"
 
-step "the installed program: apt-get install, /usr/bin/brevix in the virtual display, purge"
+step "the installed program: apt-get install, /usr/bin/brevix in the virtual display, upgrades, purge"
 cmake --build "$build" -j "$jobs" --target check_installed
+refuse_installed_brevix
 installed_package=brevix
 DEBIAN_FRONTEND=noninteractive apt-get install --reinstall -y -qq -o DPkg::Lock::Timeout=600 "$deb" >/dev/null
 BREVIX_INSTALLED_PROGRAM=/usr/bin/brevix QT_QPA_PLATFORM=xcb DISPLAY="$BREVIX_TEST_DISPLAY" \
   "$build/tests/installed/check_installed" 2>&1 | tee "$work/installed.log"
 no_skips "$work/installed.log"
+bash tests/installed/upgrade.sh "$deb" "$work/upgrade"
 purge_package
 
 step "sanitizer build ($asan)"

@@ -1,4 +1,5 @@
 #include "platform/errorLog.h"
+#include "platform/runErrorListener.h"
 
 #include "platform/clock.h"
 #include "platform/codePage.h"
@@ -41,13 +42,25 @@ QString errorRecord(const QString& routine, const RunError& error)
         + FormatRunErrorMessage(routine, error);
 }
 
+RunErrorListener& listener()
+{
+    static RunErrorListener heard;
+    return heard;
+}
+
 void appendErrorRecord(const QString& routine, const RunError& error)
 {
+    if (listener()) Ignored([&] { listener()(routine, error); });
     // The error log's own failures are skipped without a report.
     Ignored([&] { appendBytes(gErrFile, ToCodePage(errorRecord(routine, error))); });
 }
 
 }  // namespace
+
+RunErrorListener SetRunErrorListener(RunErrorListener heard)
+{
+    return std::exchange(listener(), std::move(heard));
+}
 
 QString FormatRunErrorMessage(const QString& routine, const RunError& error)
 {

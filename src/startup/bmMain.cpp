@@ -11,15 +11,18 @@
 #include "platform/processEnd.h"
 #include "platform/processSignals.h"
 #include "platform/programInfo.h"
+#include "platform/prompts.h"
 #include "platform/singleInstance.h"
 #include "platform/startupMarks.h"
 #include "startup/commandLine.h"
 #include "startup/desktop.h"
 #include "startup/settings.h"
+#include "startup/startupCheck.h"
 #include "startup/storeParameters.h"
 #include "window/fmBrevix.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QScreen>
@@ -57,6 +60,19 @@ void EndAfterFirstPaint(QWidget& widget)
     };
     widget.installEventFilter(new Probe(&widget));
 }
+// A second start with --folder or --config while a copy runs: the running copy came to the front
+// with its own settings, and those named here were not opened. Said on the error output for a
+// terminal and in a box for the user at the desktop.
+void TellSettingsNotOpened(const QString& program, const QString& settings)
+{
+    const QString shown = QDir::toNativeSeparators(settings);
+    std::fprintf(stderr,
+                 "%s: another copy is running: its window was brought to the front with its own settings.\n"
+                 "The settings %s were not opened; end the running copy first to open them.\n",
+                 qPrintable(program), qPrintable(shown));
+    MsgBox(QStringLiteral("程式已在執行中，已切換到執行中的視窗。\n未開啟設定檔: %1\n請先結束執行中的程式，再開啟這個設定檔。").arg(shown),
+           MsgIcon::Exclamation);
+}
 }  // namespace
 
 void PlaceMainForm(QWidget& window)
@@ -84,6 +100,15 @@ int sub_Main(int argc, char** argv)
         std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", qPrintable(program),
                      qPrintable(line.complaint), qPrintable(program));
         return kExitUsage;
+    case CommandLine::Action::Check: {
+        // The start-up's steps without a window: Qt Core alone, no display, no claim on the one
+        // running copy (a check may run beside it).
+        QByteArray name = QFile::encodeName(arguments.isEmpty() ? program : arguments.first());
+        char* coreArgv[] = {name.data(), nullptr};
+        int coreArgc = 1;
+        QCoreApplication core(coreArgc, coreArgv);
+        return RunStartupCheck(line, stdout);
+    }
     case CommandLine::Action::Run: break;
     }
     // A file-size limit makes a write of the journal or a log fail, and say so, instead of
@@ -104,10 +129,16 @@ int sub_Main(int argc, char** argv)
     PrepareDesktopApplication(app);
     StartupMark("Qt application");
 
+    int exitCode = 0;
     Reported(QStringLiteral("sub_Main"), [&] {
         if (AnotherInstanceRunning()) {
-            // The running copy brings its window to the front.
+            // The running copy brings its window to the front. It keeps its own settings: settings
+            // named on this command line are not opened, and the user is told so.
             CallRunningInstance();
+            if (!line.folder.isEmpty() || !line.config.isEmpty()) {
+                TellSettingsNotOpened(program, ChooseProgramFolders(line.folder, line.config).settingsFile);
+                exitCode = kExitNotOpened;
+            }
             return;
         }
         const ProgramFolders folders = ChooseProgramFolders(line.folder, line.config);
@@ -137,7 +168,7 @@ int sub_Main(int argc, char** argv)
     });
     // A failure before the window was shown leaves nothing open: the program ends.
     const bool running = gMainForm && gMainForm->isVisible();
-    if (!running) return 0;
+    if (!running) return exitCode;
     return app.exec();
 }
 

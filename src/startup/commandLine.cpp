@@ -57,7 +57,11 @@ CommandLine ParseCommandLine(const QStringList& arguments)
             line.action = CommandLine::Action::Help;
         } else if (name == QLatin1String("--version")) {
             if (hasValue) return refuse(line, QStringLiteral("option %1 takes no value").arg(name));
-            if (line.action == CommandLine::Action::Run) line.action = CommandLine::Action::Version;
+            if (line.action == CommandLine::Action::Run || line.action == CommandLine::Action::Check)
+                line.action = CommandLine::Action::Version;
+        } else if (name == QLatin1String("--check")) {
+            if (hasValue) return refuse(line, QStringLiteral("option %1 takes no value").arg(name));
+            if (line.action == CommandLine::Action::Run) line.action = CommandLine::Action::Check;
         } else if (name == QLatin1String("--folder")) {
             if (!takeValue(line.folder)) return refuse(line, QStringLiteral("option --folder needs a folder"));
         } else if (name == QLatin1String("--config")) {
@@ -79,13 +83,16 @@ CommandLine ParseCommandLine(const QStringList& arguments)
 QString UsageText(const QString& program)
 {
     return QStringLiteral(
-               "Usage: %1 [--folder DIR | --config FILE]\n"
+               "Usage: %1 [--folder DIR | --config FILE] [--check]\n"
                "Corrects the bills and table orders of one business day of a point-of-sale store.\n"
                "\n"
                "Options:\n"
                "  --folder DIR   run portable in DIR: settings %1.ini, logs, grid layout file, journal\n"
                "                 and message catalogue all in DIR\n"
                "  --config FILE  read the settings from FILE; names in it are relative to its folder\n"
+               "  --check        open the settings, the store and the message catalogue as the start\n"
+               "                 does, without a window; print each step and the cause of the first\n"
+               "                 failure (passwords masked); exit status 1 when a step failed\n"
                "  --help         show this text and exit\n"
                "  --version      show the version and exit\n"
                "\n"

@@ -6,7 +6,7 @@
 namespace brevix {
 
 struct CommandLine {
-    enum class Action { Run, Help, Version, Refuse };
+    enum class Action { Run, Help, Version, Check, Refuse };
     Action action = Action::Run;
     QString folder;       // --folder DIR: a portable run in DIR
     QString config;       // --config FILE: the settings file
@@ -24,5 +24,7 @@ QString VersionText(const QString& program);
 
 // Exit status of a refused command line.
 inline constexpr int kExitUsage = 2;
+// Exit status of a second start whose --folder or --config was not opened (another copy runs).
+inline constexpr int kExitNotOpened = 1;
 
 }  // namespace brevix

@@ -169,7 +169,8 @@ protected:
     }
 
     // Starts a copy of the program in its folder, on the virtual display.
-    void launch(QProcess& process) const
+    void launch(QProcess& process, const QStringList& arguments = {},
+                QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels) const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), desktop_->display());
@@ -179,8 +180,8 @@ protected:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder_.filePath(QStringLiteral("home/.config")));
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(QDir::rootPath());
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(program_, QStringList());
+        process.setProcessChannelMode(channels);
+        process.start(program_, arguments);
     }
 
     // Where the window belongs: at the right edge of the screen, 375 twips above its bottom.
@@ -352,6 +353,25 @@ TEST_P(ProgramTest, WindowOpensAtTheBottomRightAndASecondCopyEndsAtOnce)
     // arbitrates here.)
     EXPECT_TRUE(waitUntil([&] { return desktop_->above(window_, otherWindow); }))
         << "the running window did not come to the front";
+
+    // A second start naming other settings: the running copy still answers alone, and the user
+    // is told that those settings were not opened, in a box and on the error output, status 1.
+    ASSERT_TRUE(desktop_->focus(otherWindow));
+    const QString otherSettings = folder_.filePath(QStringLiteral("other.ini"));
+    QProcess withOptions;
+    launch(withOptions, {QStringLiteral("--config"), otherSettings}, QProcess::SeparateChannels);
+    ASSERT_TRUE(withOptions.waitForStarted(kWaitMs));
+    EXPECT_TRUE(waitUntil([&] { return desktop_->above(window_, otherWindow); }))
+        << "the running window did not come to the front";
+    EXPECT_TRUE(answerBox(*desktop_, withOptions.processId(), QStringLiteral("Return")))
+        << "no box told that the settings were not opened";
+    ASSERT_TRUE(withOptions.waitForFinished(kWaitMs)) << "the second copy kept running";
+    EXPECT_EQ(withOptions.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(withOptions.exitCode(), 1);
+    const QString said = QString::fromLocal8Bit(withOptions.readAllStandardError());
+    EXPECT_TRUE(said.contains(QStringLiteral("The settings %1 were not opened").arg(otherSettings))) << said.toStdString();
+    EXPECT_EQ(process_.state(), QProcess::Running);
+    EXPECT_EQ(desktop_->windows(0, kMainWindow), QStringList{window_}) << "one window, of the first copy";
     EXPECT_FALSE(QFile::exists(folder_.filePath(QStringLiteral("brevix.ERR")))) << diagnostics();
 }
 

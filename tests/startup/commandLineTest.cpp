@@ -25,6 +25,11 @@ const std::vector<Line> kLines = {
     {"ShortHelp", {"-h"}, Action::Help, {}, {}, {}, {}},
     {"Version", {"--version"}, Action::Version, {}, {}, {}, {}},
     {"HelpWinsOverVersion", {"--version", "--help"}, Action::Help, {}, {}, {}, {}},
+    {"Check", {"--check"}, Action::Check, {}, {}, {}, {}},
+    {"CheckOfAConfig", {"--config", "a.ini", "--check"}, Action::Check, {}, "a.ini", {}, {}},
+    {"HelpWinsOverCheck", {"--check", "--help"}, Action::Help, {}, {}, {}, {}},
+    {"VersionWinsOverCheck", {"--check", "--version"}, Action::Version, {}, {}, {}, {}},
+    {"CheckWithValue", {"--check=yes"}, Action::Refuse, {}, {}, {}, "--check takes no value"},
     {"Folderapart", {"--folder", "/srv/pos"}, Action::Run, "/srv/pos", {}, {}, {}},
     {"FolderJoined", {"--folder=/srv/pos"}, Action::Run, "/srv/pos", {}, {}, {}},
     {"ConfigAndFolder", {"--config", "a.ini", "--folder", "dir"}, Action::Run, "dir", "a.ini", {}, {}},
@@ -62,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLines, ::testing::ValuesIn(kLines),
 TEST(CommandLineTexts, NameTheProgramItsOptionsAndItsVersion)
 {
     const QString usage = UsageText(QStringLiteral("brevix"));
-    for (const char* part : {"Usage: brevix", "--folder DIR", "--config FILE", "--help", "--version", "brevix(1)"})
+    for (const char* part : {"Usage: brevix", "--folder DIR", "--config FILE", "--check", "--help", "--version", "brevix(1)"})
         EXPECT_TRUE(usage.contains(QLatin1String(part))) << part;
     EXPECT_EQ(VersionText(QStringLiteral("brevix")), QStringLiteral("brevix " BREVIX_PROJECT_VERSION "\n"));
 }
