@@ -69,9 +69,13 @@ Guard BillNumberFree(const QString& bill)
             kBillTaken};
 }
 
-// Refuses when any order of rows (OrderDate, OrderPID) is held by an order or an item now.
-Guard OrderNumbersFree(const std::vector<SavedRow>& rows)
+// Refuses when any order of rows (OrderDate, OrderPID) is held by an order or an item now; an item
+// the deletion left under its order (leftovers, as the deletion left it: one with another bill
+// number) is the order's own and holds nothing.
+Guard OrderNumbersFree(const std::vector<SavedRow>& rows, const std::vector<SavedRow>& leftovers)
 {
+    QStringList ownItems;
+    for (const SavedRow& item : leftovers) ownItems << item.key();
     QList<QVariantList> keys;
     for (const SavedRow& row : rows) {
         const SavedValue* date = row.find(QStringLiteral("OrderDate"));
@@ -79,8 +83,20 @@ Guard OrderNumbersFree(const std::vector<SavedRow>& rows)
         // A fixed-width column pads the number; a server compares a bound text with its blanks.
         if (date && pid) keys << QVariantList{date->bound(), TrimTrailingBlanks(pid->bound().toString())};
     }
-    return {[keys](Connection& cnt) {
+    return {[keys, ownItems](Connection& cnt) {
                 for (const QVariantList& key : keys) {
+                    if (!ownItems.isEmpty()) {
+                        QStringList own = ownItems;
+                        for (const SavedRow& item : ReadRows(cnt, QStringLiteral("ORDERI"),
+                                                             QStringLiteral(" WHERE OrderDate = ? AND RTRIM(OrderPID) = ?"), key))
+                            if (!own.removeOne(item.key())) return true;
+                        Recordset rs = cnt.executePrepared(
+                            QStringLiteral("SELECT COUNT(*) FROM ORDERH WHERE OrderDate = ? AND RTRIM(OrderPID) = ?"), key);
+                        const bool taken = !rs.eof() && rs.field(0).toLongLong() > 0;
+                        rs.close();
+                        if (taken) return true;
+                        continue;
+                    }
                     for (const char* table : {"ORDERH", "ORDERI"}) {
                         Recordset rs = cnt.executePrepared(
                             QStringLiteral("SELECT COUNT(*) FROM %1 WHERE OrderDate = ? AND RTRIM(OrderPID) = ?").arg(QLatin1String(table)),
@@ -194,7 +210,8 @@ std::optional<QString> RunningNumber(Connection& cnt, const QString& code, const
 void UndoBillDeletion(Connection&, const JournalEntry& e, Correction& c)
 {
     const QString bill = e.params.value(QStringLiteral("bill"));
-    c.guards = {BillNumberFree(bill), OrderNumbersFree(SavedOf(e, QStringLiteral("ORDERH")))};
+    c.guards = {BillNumberFree(bill), OrderNumbersFree(SavedOf(e, QStringLiteral("ORDERH")),
+                                                      e.after.empty() ? std::vector<SavedRow>() : LeftOf(e, QStringLiteral("ORDERI"), {}))};
     for (const QString& table : {QStringLiteral("OCHECK"), QStringLiteral("ORDERH"), QStringLiteral("ORDERI")}) {
         for (const SavedRow& row : SavedOf(e, table))
             c.changes.emplace_back(
@@ -203,6 +220,8 @@ void UndoBillDeletion(Connection&, const JournalEntry& e, Correction& c)
                     try {
                         InsertRow(cnt, row, &affected);
                     } catch (const RunError& error) {
+                        // Another connection's lock and a foreign key are the run's own refusals.
+                        if (ClassifyFailure(cnt, error) != StoreFailure::Other) throw;
                         // The store no longer takes the row as it was (a constraint, a column
                         // changed since): the undo is refused with the store's reason.
                         throw Refusal{kRefused + error.description()};
@@ -318,6 +337,9 @@ void UndoNumberReset(const JournalEntry& e, Correction& c, bool bills)
 // The order and its items go back to the old number and their serials.
 void UndoOrderRenumber(Connection& cnt, const JournalEntry& e, Correction& c)
 {
+    // Where the store moves the items with their order, the order's statement gives them the old
+    // number back: the items' statements then find them under it.
+    const bool itemsFollow = ItemsFollowOrders(cnt);
     const QString oldPid = e.params.value(QStringLiteral("old"));
     const QString newPid = e.params.value(QStringLiteral("new"));
     const QString seq = e.params.value(QStringLiteral("seq"));
@@ -343,10 +365,13 @@ void UndoOrderRenumber(Connection& cnt, const JournalEntry& e, Correction& c)
         for (const auto& [key, rows] : bySerial) {
             const SavedValue* serial = rows.front().find(QStringLiteral("TblSeq"));
             const QVariant serialValue = serial ? serial->bound() : QVariant(QMetaType::fromType<QString>());
-            if (bySerial.size() == 1 && serial && serial->kind == SavedValue::Kind::Integer) {
+            const QString foundUnder = itemsFollow && table == QLatin1String("ORDERI") ? oldPid : newPid;
+            // One serial for all of them: one statement, the serial bound as the store gave it (a
+            // numeric column's its exact digits).
+            if (bySerial.size() == 1 && serial) {
                 c.changes.push_back(CountedChange(
                     QStringLiteral("UPDATE %1 SET OrderPID = ?, TblSeq = ? WHERE OrderDate = ? AND OrderPID = ?").arg(table),
-                    {oldPid, serial->value.toLongLong(), day, newPid}, counts[table]));
+                    {oldPid, serialValue, day, foundUnder}, counts[table]));
                 continue;
             }
             for (const SavedRow& row : rows) {
@@ -360,10 +385,10 @@ void UndoOrderRenumber(Connection& cnt, const JournalEntry& e, Correction& c)
                     match << date->bound();
                 }
                 c.changes.emplace_back(
-                    [table, where, match, oldPid, newPid, serialValue](Connection& store) {
+                    [table, where, match, oldPid, foundUnder, serialValue](Connection& store) {
                         long affected = 0;
                         store.executePrepared(QStringLiteral("UPDATE %1 SET OrderPID = ?, TblSeq = ?").arg(table) + where,
-                                            QVariantList{oldPid, serialValue, newPid} + match, &affected);
+                                            QVariantList{oldPid, serialValue, foundUnder} + match, &affected);
                         return affected;
                     },
                     kChanged);

@@ -36,6 +36,7 @@ SQLWCHAR* wide(const QString& text) { return reinterpret_cast<SQLWCHAR*>(const_c
 RunError odbcError(SQLSMALLINT type, SQLHANDLE handle, const QString& secret)
 {
     long number = 0;
+    QString sqlState;
     QStringList texts;
     for (SQLSMALLINT record = 1;; ++record) {
         SQLWCHAR state[6];
@@ -51,9 +52,10 @@ RunError odbcError(SQLSMALLINT type, SQLHANDLE handle, const QString& secret)
         }
         if (!SQL_SUCCEEDED(r)) break;
         if (number == 0 && native != 0) number = native;
+        if (sqlState.isEmpty()) sqlState = QString(wide(state), 5);
         texts << QString(wide(message.data()), std::min<qsizetype>(length, static_cast<qsizetype>(message.size()) - 1));
     }
-    return DatabaseError(number != 0 ? number : kErrUnspecified, texts.join(QLatin1Char(' ')), secret);
+    return DatabaseError(number != 0 ? number : kErrUnspecified, texts.join(QLatin1Char(' ')), secret, sqlState);
 }
 
 // The value of one parameter, kept where the driver reads it until the statement has run.
