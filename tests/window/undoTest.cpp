@@ -1029,18 +1029,23 @@ public:
         Exec(QStringLiteral("UPDATE ORDERI SET RefCheckNo = NULL WHERE OrderPID = 'S-1' AND ItemSeq = 9"));
     }
     // Runs c, then undoes it from the history: the store afterwards is what it was, with both audit
-    // rows, and "復原完成" was shown.
-    void expectUndoneWhole(const CorrectionCase& c)
+    // rows, and "復原完成" was shown. underTriggers: with the columns KeepByTrigger keeps, which
+    // are compared once they are dropped again.
+    void expectUndoneWhole(const CorrectionCase& c, bool underTriggers = false)
     {
         StoreDump expected = store.dump();
         AddAudit(expected, Audit(c.action, c.auditMessage));
         AddAudit(expected, Audit(QStringLiteral("復原"), QStringLiteral("復原:") + c.auditMessage));
+        if (underTriggers) KeepByTrigger(store);
         store.run(c);
         ASSERT_EQ(ErrorLog(), QString());
         store.forgetPrompts();
         UndoRow(store, 1);
         EXPECT_EQ(store.script().boxTexts().mid(1), QStringList{}) << store.script().boxTexts().join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(store.recorder().messages, QStringList{QStringLiteral("復原完成")});
+        if (underTriggers) {
+            EXPECT_GT(DropTriggerColumns(store), 0) << "the triggers kept their columns";
+        }
         EXPECT_TRUE(SameStore(expected, store.dump()));
         EXPECT_EQ(ErrorLog(), QString());
     }
@@ -1135,18 +1140,7 @@ TEST_P(StoreKeys, AKeylessInvoiceUnderARowVersionTriggerIsFoundAsTheDeletionLeft
     } else {
         Exec(QStringLiteral("ALTER TABLE INVOICE DROP CONSTRAINT invoice_pkey"));
     }
-    const CorrectionCase& c = Case("DeleteBill");
-    StoreDump expected = store.dump();
-    AddAudit(expected, Audit(c.action, c.auditMessage));
-    AddAudit(expected, Audit(QStringLiteral("復原"), QStringLiteral("復原:") + c.auditMessage));
-    KeepByTrigger(store);
-    store.run(c);
-    store.forgetPrompts();
-    UndoRow(store, 1);
-    EXPECT_EQ(store.script().boxTexts().mid(1), QStringList{});
-    EXPECT_EQ(store.recorder().messages, QStringList{QStringLiteral("復原完成")});
-    EXPECT_GT(DropTriggerColumns(store), 0);
-    EXPECT_TRUE(SameStore(expected, store.dump()));
+    expectUndoneWhole(Case("DeleteBill"), /*underTriggers=*/true);
 }
 
 // A numeric serial of a table order, and a column a trigger keeps: nothing changed since the
@@ -1156,18 +1150,7 @@ TEST_P(StoreKeys, ANumericSerialUnderATriggerIsNoChange)
     if (!sqlite())
         for (const char* table : {"ORDERH", "ORDERI"})
             Exec(QStringLiteral("ALTER TABLE %1 ALTER COLUMN TblSeq TYPE numeric(6, 0)").arg(QLatin1String(table)));
-    const CorrectionCase& c = Case("ChangeOrder");
-    StoreDump expected = store.dump();
-    AddAudit(expected, Audit(c.action, c.auditMessage));
-    AddAudit(expected, Audit(QStringLiteral("復原"), QStringLiteral("復原:") + c.auditMessage));
-    KeepByTrigger(store);
-    store.run(c);
-    store.forgetPrompts();
-    UndoRow(store, 1);
-    EXPECT_EQ(store.script().boxTexts().mid(1), QStringList{});
-    EXPECT_EQ(store.recorder().messages, QStringList{QStringLiteral("復原完成")});
-    EXPECT_GT(DropTriggerColumns(store), 0);
-    EXPECT_TRUE(SameStore(expected, store.dump()));
+    expectUndoneWhole(Case("ChangeOrder"), /*underTriggers=*/true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Journal, StoreKeys, ::testing::Values(Backend::SQLite, Backend::PostgreSQL), BackendParamName);
