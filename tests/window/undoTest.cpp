@@ -22,6 +22,7 @@
 #include <QScopedValueRollback>
 #include <sqlite3.h>
 
+#include <functional>
 #include <optional>
 
 namespace brevix::test {
@@ -1028,10 +1029,10 @@ public:
         Exec(InsertItem(QStringLiteral("A240102960"), QStringLiteral("S-1"), 1, 9, kDay));
         Exec(QStringLiteral("UPDATE ORDERI SET RefCheckNo = NULL WHERE OrderPID = 'S-1' AND ItemSeq = 9"));
     }
-    // Runs c, then undoes it from the history: the store afterwards is what it was, with both audit
-    // rows, and "復原完成" was shown. underTriggers: with the columns KeepByTrigger keeps, which
-    // are compared once they are dropped again.
-    void expectUndoneWhole(const CorrectionCase& c, bool underTriggers = false)
+    // Runs c (then afterRun's checks, when given), then undoes it from the history: the store
+    // afterwards is what it was, with both audit rows, and "復原完成" was shown. underTriggers: with
+    // the columns KeepByTrigger keeps, which are compared once they are dropped again.
+    void expectUndoneWhole(const CorrectionCase& c, bool underTriggers = false, const std::function<void()>& afterRun = {})
     {
         StoreDump expected = store.dump();
         AddAudit(expected, Audit(c.action, c.auditMessage));
@@ -1039,6 +1040,7 @@ public:
         if (underTriggers) KeepByTrigger(store);
         store.run(c);
         ASSERT_EQ(ErrorLog(), QString());
+        if (afterRun) afterRun();
         store.forgetPrompts();
         UndoRow(store, 1);
         EXPECT_EQ(store.script().boxTexts().mid(1), QStringList{}) << store.script().boxTexts().join(QLatin1Char('|')).toStdString();
@@ -1059,17 +1061,9 @@ TEST_P(StoreKeys, ItemsACascadeDeletesComeBackWithTheirBill)
 {
     itemsCascade();
     voidedItems();
-    const CorrectionCase& c = Case("DeleteBill");
-    StoreDump expected = store.dump();
-    store.run(c);
-    EXPECT_EQ(Count(Statement(QStringLiteral("SELECT COUNT(*) FROM ORDERI WHERE OrderPID = 'S-1'"))), 0) << "the cascade took them";
-    store.forgetPrompts();
-    UndoRow(store, 1);
-    EXPECT_EQ(store.recorder().messages, QStringList{QStringLiteral("復原完成")});
-    AddAudit(expected, Audit(c.action, c.auditMessage));
-    AddAudit(expected, Audit(QStringLiteral("復原"), QStringLiteral("復原:") + c.auditMessage));
-    EXPECT_TRUE(SameStore(expected, store.dump()));
-    EXPECT_EQ(ErrorLog(), QString());
+    expectUndoneWhole(Case("DeleteBill"), false, [] {
+        EXPECT_EQ(Count(Statement(QStringLiteral("SELECT COUNT(*) FROM ORDERI WHERE OrderPID = 'S-1'"))), 0) << "the cascade took them";
+    });
 }
 
 // A table order renumbered under ON UPDATE CASCADE: the cascade moves the items before the items'
@@ -1081,16 +1075,7 @@ TEST_P(StoreKeys, ARenumberedOrdersCascadedItemsCarryItsNewNumberAndComeBack)
     StoreDump changed = store.dump();
     c.change(changed);
     AddAudit(changed, Audit(c.action, c.auditMessage));
-    StoreDump expected = store.dump();
-    store.run(c);
-    EXPECT_TRUE(SameStore(changed, store.dump()));
-    store.forgetPrompts();
-    UndoRow(store, 1);
-    EXPECT_EQ(store.recorder().messages, QStringList{QStringLiteral("復原完成")});
-    AddAudit(expected, Audit(c.action, c.auditMessage));
-    AddAudit(expected, Audit(QStringLiteral("復原"), QStringLiteral("復原:") + c.auditMessage));
-    EXPECT_TRUE(SameStore(expected, store.dump()));
-    EXPECT_EQ(ErrorLog(), QString());
+    expectUndoneWhole(c, false, [&] { EXPECT_TRUE(SameStore(changed, store.dump())); });
 }
 
 // A key that makes a deletion impossible (an invoice must keep a bill that exists), checked at once
