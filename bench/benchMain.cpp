@@ -1,7 +1,7 @@
 // brevix-bench: prints the figures of the bill list load (SQLite and ODBC), the start-up and the
 // five corrections, each beside a floor measured in the same run, and which targets they meet.
 //
-//   brevix-bench [--quick] [--only list,odbc,startup,corrections,journal,roundtrips] [--sizes 1000,10000] [--work DIR]
+//   brevix-bench [--quick] [--only list,odbc,startup,corrections,journal,roundtrips,locks] [--sizes 1000,10000] [--work DIR]
 //
 // The ODBC figures need BREVIX_TEST_ODBC (a PostgreSQL server; scripts/bench.sh starts one).
 #include "benchSections.h"
@@ -54,8 +54,8 @@ int main(int argc, char** argv)
     parser.addHelpOption();
     const QCommandLineOption quickOpt(QStringLiteral("quick"),
                                       QStringLiteral("Smaller sizes: lists up to 100,000 bills, ODBC 10,000, corrections on 100,000 bills, one run of each round trip."));
-    const QCommandLineOption onlyOpt(QStringLiteral("only"), QStringLiteral("Sections to run: list,odbc,startup,corrections,journal,roundtrips."),
-                                     QStringLiteral("sections"), QStringLiteral("list,odbc,startup,corrections,journal,roundtrips"));
+    const QCommandLineOption onlyOpt(QStringLiteral("only"), QStringLiteral("Sections to run: list,odbc,startup,corrections,journal,roundtrips,locks."),
+                                     QStringLiteral("sections"), QStringLiteral("list,odbc,startup,corrections,journal,roundtrips,locks"));
     const QCommandLineOption workOpt(QStringLiteral("work"), QStringLiteral("Folder for the stores (default: a temporary folder)."),
                                      QStringLiteral("dir"));
     const QCommandLineOption brevixOpt(QStringLiteral("brevix"), QStringLiteral("The brevix executable."), QStringLiteral("path"),
@@ -140,6 +140,7 @@ int main(int argc, char** argv)
     section(QStringLiteral("corrections"), runCorrections);
     section(QStringLiteral("journal"), runJournal);
     section(QStringLiteral("roundtrips"), runRoundTrips);
+    section(QStringLiteral("locks"), runTillLocks);
 
     report.printTargets();
     if (QFileInfo(gErrFile).exists())

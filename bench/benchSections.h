@@ -41,6 +41,7 @@ void runStartup(Report& report, const BenchOptions& options);
 void runCorrections(Report& report, const BenchOptions& options);
 void runRoundTrips(Report& report, const BenchOptions& options);
 void runJournal(Report& report, const BenchOptions& options);
+void runTillLocks(Report& report, const BenchOptions& options);
 
 // Launching the program (startup.cpp), shared by the start-up and round-trip sections.
 struct Launch {

@@ -1,10 +1,13 @@
 #include "corrections/commands.h"
 
 #include "corrections/correctionJournal.h"
+#include "db/connection.h"
 #include "db/numbers.h"
 #include "db/statement.h"
 #include "db/tables.h"
 #include "platform/text.h"
+
+#include <utility>
 
 namespace brevix {
 
@@ -17,6 +20,14 @@ QString BillDeletionTakes(Connection& cnt, const QString& billNo)
 }
 
 std::vector<Capture> SavedOfBill(const QString& billNo) { return BillRows(billNo); }
+
+std::vector<Capture> SavedOfBillDeletion(const QString& billNo)
+{
+    // Besides the bill's rows, those the store's cascades delete with them.
+    std::vector<Capture> captures = BillRows(billNo);
+    captures.push_back(CascadedRows(billNo));
+    return captures;
+}
 
 std::vector<Capture> SavedOfNextBill(const QDate& opDate) { return NumberRow(kBillNoCode, NoBy(opDate)); }
 
@@ -33,8 +44,8 @@ std::vector<Capture> SavedOfNextTable(const QString& areaNo, const QString& tblN
 Correction BillDeletion(const QString& billNo)
 {
     Correction c;
-    c.journal = {journal::kBillDeletion, {{QStringLiteral("bill"), TrimBlanks(billNo)}}, SavedOfBill(billNo), 0,
-                 {DetachedInvoices()}};
+    c.journal = {journal::kBillDeletion, {{QStringLiteral("bill"), TrimBlanks(billNo)}}, SavedOfBillDeletion(billNo), 0,
+                 {DetachedInvoices(), LeftoverItems()}};
     c.changes = {
         {Statement(QStringLiteral(" Delete From  ORDERH ")).sql(QStringLiteral(" Where CheckNo = ")).text(billNo),
          QStringLiteral("筆點單檔刪除...")},
@@ -62,6 +73,12 @@ Correction BillRenumber(const QString& oldNo, const QString& serial)
     c.journal = {journal::kBillRenumber,
                  {{QStringLiteral("old"), TrimBlanks(oldNo)}, {QStringLiteral("new"), TrimBlanks(newNo)}},
                  SavedOfBill(oldNo), 0, AfterRows(BillRows(newNo))};
+    // Nothing may stay under the old number (a store's cascade that moved rows out of a statement's reach).
+    for (const auto& [table, column] : {std::pair{"OCHECK", "CheckNo"}, std::pair{"ORDERH", "CheckNo"},
+                                        std::pair{"ORDERI", "RefCheckNo"}, std::pair{"INVOICE", "CheckNo"}})
+        c.outcomes.push_back(NoneLeft(Statement(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ")
+                                                    .arg(QLatin1String(table), QLatin1String(column)))
+                                          .text(oldNo)));
     c.changes = {
         {renumber(Statement(QStringLiteral(" Update ORDERH ")).sql(QStringLiteral(" set CheckNo = ")), whereCheckNo),
          QStringLiteral("筆點單檔修改...")},
@@ -119,10 +136,27 @@ Correction OrderRenumber(const QString& tblName, const QString& oldPid, const QS
                  {{QStringLiteral("old"), TrimBlanks(oldPid)}, {QStringLiteral("new"), TrimBlanks(newPid)},
                   {QStringLiteral("seq"), serial}},
                  SavedOfOrder(oldPid, opDate), 0, AfterRows(SavedOfOrder(newPid, opDate))};
+    // Where the store moves the items with their order (ON UPDATE CASCADE), the order's statement has
+    // given them the new number already: the items' statement finds them under it, for their serial.
+    const Statement items = renumber(QStringLiteral(" UPDate ORDERI "));
+    const Statement movedItems = Statement(QStringLiteral(" UPDate ORDERI ")).sql(QStringLiteral(" set OrderPID = ")).text(newPid)
+                                     .sql(QStringLiteral(" , TblSeq = ")).number(serial)
+                                     .sql(QStringLiteral(" Where OrderDate = ")).date(day)
+                                     .sql(QStringLiteral("   AND OrderPID = ")).text(newPid);
+    Change itemChange([items, movedItems](Connection& cnt) {
+        long affected = 0;
+        cnt.execute(ItemsFollowOrders(cnt) ? movedItems : items, &affected);
+        return affected;
+    });
+    itemChange.message = QStringLiteral("筆點單明細檔修改...");
     c.changes = {
         {renumber(QStringLiteral(" Update ORDERH ")), QStringLiteral("筆點單檔修改...")},
-        {renumber(QStringLiteral(" UPDate ORDERI ")), QStringLiteral("筆點單明細檔修改...")},
+        std::move(itemChange),
     };
+    // No row of the order stays under the old number afterwards.
+    for (const char* table : {"ORDERH", "ORDERI"})
+        c.outcomes.push_back(NoneLeft(Statement(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE OrderDate = ").arg(QLatin1String(table)))
+                                          .date(day).sql(QStringLiteral(" AND OrderPID = ")).text(oldPid)));
     c.action = QStringLiteral("桌次修改");
     c.auditMessage = QStringLiteral("桌次:") + TrimTrailingBlanks(oldPid) + QStringLiteral("->") + newPid;
     c.reload = Reload::Orders;

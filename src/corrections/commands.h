@@ -18,7 +18,8 @@ QString BillDeletionTakes(Connection& cnt, const QString& billNo);
 
 // The rows each command saves in the journal, known from the selected row before anything is typed:
 // what JournalabilityOf reads for its question. The commands below save exactly these.
-std::vector<Capture> SavedOfBill(const QString& billNo);   // deletion and bill number change
+std::vector<Capture> SavedOfBill(const QString& billNo);           // bill number change
+std::vector<Capture> SavedOfBillDeletion(const QString& billNo);   // deletion: also what its cascades take
 std::vector<Capture> SavedOfNextBill(const QDate& opDate);
 std::vector<Capture> SavedOfOrder(const QString& orderPid, const QDate& opDate);
 std::vector<Capture> SavedOfNextTable(const QString& areaNo, const QString& tblNo, const QDate& opDate);

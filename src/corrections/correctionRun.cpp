@@ -1,7 +1,12 @@
 // The course every correction runs (CorrectionRun), the five commands and their undos alike.
 //
 // Once the command has read the selected row and checked what the user typed, the correction's
-// statements run in one transaction on the store, its tables locked against writers first. Its
+// statements run in one transaction on the store, its tables locked against writers first: all
+// five at once or none, so that it never holds one while it waits for another (the tills would
+// wait behind it), tried again for a few seconds while a till holds one, then refused. What the
+// store's catalogue says of the tables is read before, once per connection. A lock another
+// connection holds, a deadlock, or a foreign key among the tables that refuses a change is a
+// refusal with nothing changed, never the server's text. Its
 // guards test what must hold (a new number is free); then each change runs, and the audit record
 // is written behind a savepoint in the same transaction, so that the correction and its record
 // commit together, or neither does. The first failure rolls everything back and is reported
@@ -43,8 +48,9 @@
 #include <QDateTime>
 
 #include <algorithm>
-
 #include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -66,10 +72,44 @@ const QString kMarkJournal = QStringLiteral("MarkJournal");
 const QStringList kCorrectionTables = {QStringLiteral("OCHECK"), QStringLiteral("ORDERH"), QStringLiteral("ORDERI"),
                                        QStringLiteral("INVOICE"), QStringLiteral("xxNo")};
 
+// The locks are taken all at once or not at all: a correction never holds one table while it
+// waits for another (the tills would wait behind it for as long as a till keeps its transaction
+// open). While a till holds one, everything is let go, and tried again after a pause; after these
+// pauses (about four seconds in all) the correction is refused.
+const int kLockPauses[] = {10, 20, 30, 20};
+const int kLockTries = 200;
+
+// The refusals of a correction the store would not let through as it stands: another connection
+// holds what it needs (a till's open transaction, a deadlock), or a foreign key refuses it (%1, the
+// constraint); an undo says the same after "無法復原:".
+const QString kBusy = QStringLiteral("資料使用中，未修改，請稍後再試");
+const QString kBusyUndo = QStringLiteral("無法復原:資料使用中，請稍後再試");
+const QString kForeignKey = QStringLiteral("資料關聯限制 %1 不允許此修改，未修改");
+const QString kForeignKeyUndo = QStringLiteral("無法復原:資料關聯限制 %1 不允許此修改");
+// A correction whose statements did not leave the store as they intend (a cascade of the store
+// moved rows before its own statement reached them).
+const QString kNotWhole = QStringLiteral("修改結果不完整，未修改");
+const QString kNotWholeUndo = QStringLiteral("無法復原:復原結果不完整");
+
+// Takes the correction's table locks inside the transaction open on cnt, all or none, trying again
+// while another connection holds one. False when they could not be had: the transaction is then
+// rolled back.
+bool TakeTableLocks(Connection& cnt)
+{
+    for (int attempt = 0;; ++attempt) {
+        if (LockTablesForWriting(cnt, kCorrectionTables)) return true;
+        cnt.rollbackTrans();
+        if (attempt + 1 >= kLockTries) return false;
+        clock().sleep(kLockPauses[attempt % std::size(kLockPauses)]);
+        cnt.beginTrans();
+    }
+}
+
 // Ends the transaction of a correction that changes nothing, then shows why.
 void Refuse(Connection& cnt, bool transactional, const QString& refusal)
 {
     if (transactional) cnt.rollbackTrans();
+    Ignored([&] { EndTableLocks(cnt); });
     MsgBox(refusal, MsgIcon::Exclamation);
 }
 
@@ -271,10 +311,96 @@ AfterCapture DetachedInvoices()
             const QString where = QStringLiteral(" WHERE CheckNo = ''")
                 + MatchIdentity(cnt, invoice, keys, {QStringLiteral("CheckNo")}, values);
             std::vector<SavedRow> rows = ReadRows(cnt, table, where, values);
+            if (rows.empty() && keys.isEmpty()) {
+                // Without a key, a trigger of the store may have changed the row as the deletion
+                // detached it (a row version): found by its texts alone, where they name one row.
+                SavedRow texts{invoice.table, {}};
+                for (const SavedValue& v : invoice.values)
+                    if (v.kind == SavedValue::Kind::Text) texts.values.push_back(v);
+                QVariantList textValues;
+                rows = ReadRows(cnt, table, QStringLiteral(" WHERE CheckNo = ''") + MatchRow(cnt, texts, {QStringLiteral("CheckNo")}, textValues),
+                                textValues);
+                if (rows.size() != 1) rows.clear();
+            }
             after.insert(after.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
         }
         return after;
     };
+}
+
+Capture CascadedRows(const QString& billNo)
+{
+    return [billNo](Connection& cnt) {
+        // The column that carries the bill's number in each table whose rows the deletion deletes.
+        const std::map<QString, QString> deleted = {{QStringLiteral("ocheck"), QStringLiteral("CheckNo")},
+                                                    {QStringLiteral("orderh"), QStringLiteral("CheckNo")},
+                                                    {QStringLiteral("orderi"), QStringLiteral("RefCheckNo")}};
+        const std::map<QString, QString> billColumn = [&] {
+            auto all = deleted;
+            all[QStringLiteral("invoice")] = QStringLiteral("CheckNo");
+            return all;
+        }();
+        std::vector<SavedRow> rows;
+        for (const ForeignKey& key : ForeignKeysAmong(cnt, kCorrectionTables)) {
+            const auto parent = deleted.find(key.parent.toLower());
+            const auto child = billColumn.find(key.child.toLower());
+            if (key.onDelete != QLatin1String("CASCADE") || parent == deleted.end() || child == billColumn.end()) continue;
+            // The child's rows under a parent row of the bill, but for those the bill's own
+            // captures read (its number in the child's bill column).
+            QString join;
+            for (qsizetype i = 0; i < key.childColumns.size() && i < key.parentColumns.size(); ++i)
+                join += QStringLiteral(" AND p.%1 = %2.%3")
+                            .arg(QuotedName(cnt, key.parentColumns[i]), key.child, QuotedName(cnt, key.childColumns[i]));
+            const QString own = QStringLiteral("%1.%2").arg(key.child, child->second);
+            const QString where = QStringLiteral(" WHERE (%1 IS NULL OR %1 <> ?) AND EXISTS (SELECT 1 FROM %2 p WHERE p.%3 = ?%4)")
+                                      .arg(own, key.parent, parent->second, join);
+            std::vector<SavedRow> reached = ReadRows(cnt, key.child, where, {billNo, billNo});
+            for (SavedRow& row : reached) {
+                const QString k = row.key();
+                if (std::none_of(rows.begin(), rows.end(), [&](const SavedRow& r) { return r.key() == k; }))
+                    rows.push_back(std::move(row));
+            }
+        }
+        return rows;
+    };
+}
+
+AfterCapture LeftoverItems()
+{
+    return [](Connection& cnt, const std::vector<SavedRow>& before) {
+        std::vector<SavedRow> left;
+        for (const SavedRow& order : before) {
+            if (order.table.compare(QLatin1String("ORDERH"), Qt::CaseInsensitive) != 0) continue;
+            const SavedValue* date = order.find(QStringLiteral("OrderDate"));
+            const SavedValue* pid = order.find(QStringLiteral("OrderPID"));
+            if (!date || !pid) continue;
+            std::vector<SavedRow> rows = ReadRows(cnt, QStringLiteral("ORDERI"), QStringLiteral(" WHERE OrderDate = ? AND OrderPID = ?"),
+                                                  {date->bound(), pid->bound()});
+            left.insert(left.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+        }
+        return left;
+    };
+}
+
+bool ItemsFollowOrders(Connection& cnt)
+{
+    for (const ForeignKey& key : ForeignKeysAmong(cnt, kCorrectionTables))
+        if (key.child.compare(QLatin1String("ORDERI"), Qt::CaseInsensitive) == 0
+            && key.parent.compare(QLatin1String("ORDERH"), Qt::CaseInsensitive) == 0 && key.onUpdate == QLatin1String("CASCADE")
+            && key.childColumns.contains(QStringLiteral("OrderPID"), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+Guard NoneLeft(const Statement& query)
+{
+    return {[query](Connection& cnt) {
+                Recordset rs = cnt.execute(query);
+                const bool left = !rs.eof() && rs.field(0).toLongLong() != 0;
+                rs.close();
+                return left;
+            },
+            QString()};
 }
 
 Guard FreeTest(const Statement& query, const QString& refusal)
@@ -354,9 +480,20 @@ Reload CorrectionRun(Connection& cnt, const CorrectionContext& context, const Co
     // A failure from here on leaves the store as it was, unless it comes at the commit (the server
     // may have committed) or without a transaction (what ran, stands).
     bool undecided = !transactional;
-    if (transactional) cnt.beginTrans();
+    const bool undo = correction.journal.undoOf != 0;
+    bool deferredKeys = false;
     try {
-        if (transactional) LockTablesForWriting(cnt, kCorrectionTables);
+        if (transactional) {
+            // What the store's catalogue says is read before the locks, and only once.
+            ReadCatalogue(cnt, kCorrectionTables);
+            for (const ForeignKey& key : ForeignKeysAmong(cnt, kCorrectionTables)) deferredKeys = deferredKeys || key.deferred;
+            cnt.beginTrans();
+            if (!TakeTableLocks(cnt)) {
+                journal.failed();
+                Refuse(cnt, false, undo ? kBusyUndo : kBusy);
+                return Reload::None;
+            }
+        }
         for (const Guard& guard : correction.guards) {
             if (!guard.refuses(cnt)) continue;
             journal.failed();
@@ -380,6 +517,13 @@ Reload CorrectionRun(Connection& cnt, const CorrectionContext& context, const Co
             if (transactional) shown << message;
             else DispElaMsg(context.status, message);
         }
+        // A key checked at the commit is checked here, where its failure is still a refusal that
+        // leaves nothing pending.
+        if (deferredKeys) cnt.execute(QStringLiteral("SET CONSTRAINTS ALL IMMEDIATE"));
+        for (const Guard& outcome : correction.outcomes) {
+            if (!outcome.refuses(cnt)) continue;
+            throw Refusal{outcome.refusal.isEmpty() ? (undo ? kNotWholeUndo : kNotWhole) : outcome.refusal};
+        }
         journal.captureAfter(cnt, correction.journal);
         std::optional<AuditEvidence> audit;
         if (auditInside) audit = WriteAPLogBehindSavepoint(cnt, ProgramFileName(), correction.action, correction.auditMessage);
@@ -390,14 +534,39 @@ Reload CorrectionRun(Connection& cnt, const CorrectionContext& context, const Co
         journal.failed();
         Refuse(cnt, transactional, refusal.text);
         return Reload::None;
+    } catch (const RunError& error) {
+        // Another connection's lock, or a foreign key, is a refusal with nothing changed, and no
+        // raw text of the server's; a foreign key's refusal comes before the commit takes effect,
+        // also where it is checked at the commit.
+        StoreFailure failure = transactional ? ClassifyFailure(cnt, error) : StoreFailure::Other;
+        QString constraint;
+        if (failure == StoreFailure::ForeignKey) {
+            // Only a key among the correction's tables is its own refusal.
+            Ignored([&] { constraint = ForeignKeyOfFailure(cnt, kCorrectionTables, error.description()); });
+            if (constraint.isEmpty()) failure = StoreFailure::Other;
+        }
+        const bool refused = failure == StoreFailure::ForeignKey || (failure == StoreFailure::Busy && !undecided);
+        if (transactional) Ignored([&] { cnt.rollbackTrans(); });
+        Ignored([&] { EndTableLocks(cnt); });
+        if (!refused) {
+            if (!undecided) journal.failed();
+            throw;
+        }
+        journal.failed();
+        QString text = undo ? kBusyUndo : kBusy;
+        if (failure == StoreFailure::ForeignKey) text = (undo ? kForeignKeyUndo : kForeignKey).arg(constraint);
+        MsgBox(text, MsgIcon::Exclamation);
+        return Reload::None;
     } catch (...) {
         // The driver may have ended the transaction already; the first failure is what counts.
         // The panel keeps what it showed: none of this correction happened.
         if (transactional) Ignored([&] { cnt.rollbackTrans(); });
+        Ignored([&] { EndTableLocks(cnt); });
         if (!undecided) journal.failed();
         else if (transactional) journal.commitFailed(cnt);
         throw;
     }
+    Ignored([&] { EndTableLocks(cnt); });
     journal.done();
     if (!auditInside) WriteAPLog(cnt, ProgramFileName(), correction.action, correction.auditMessage);
     for (const QString& message : shown) DispElaMsg(context.status, message);

@@ -95,6 +95,11 @@ enum class Reload { None, Bills, Orders };
 // What one correction does once its input is known.
 struct Correction {
     std::vector<Guard> guards;
+    // Tests after the last change, inside the transaction: the store is in the end state the
+    // changes intend (a cascade of the store's own did not take rows out of a statement's reach);
+    // when one refuses, the whole correction is rolled back and its refusal shown (a general one
+    // where it has none).
+    std::vector<Guard> outcomes;
     JournalPlan journal;
     std::vector<Change> changes;
     QString action;                     // audit action
@@ -132,6 +137,18 @@ std::vector<Capture> OrderRows(const QVariant& day, const QString& orderPid);
 // The invoices of before (rows of a deletion) as the deletion left them: found again by their key
 // with the empty bill number.
 AfterCapture DetachedInvoices();
+// The rows a deletion of billNo reaches through the store's own cascades (ON DELETE CASCADE of a
+// foreign key whose parent rows it deletes) besides those of BillRows: an item of a deleted order
+// that carries another or no bill number, say.
+Capture CascadedRows(const QString& billNo);
+// The items left under the orders of before (rows of a deletion) once the deletion ran: those that
+// carry another bill number, which the deletion leaves (the order's own leftovers).
+AfterCapture LeftoverItems();
+// True when the store moves an order's items with it when the order's number changes (a foreign
+// key of ORDERI on ORDERH's OrderPID, ON UPDATE CASCADE).
+bool ItemsFollowOrders(Connection& cnt);
+// Refuses when query's first column (a count) is not 0.
+Guard NoneLeft(const Statement& query);
 // The running-number row of a code and business day.
 std::vector<Capture> NumberRow(const QString& code, const QString& noBy);
 // Rows of table whose column holds value.

@@ -71,9 +71,13 @@ Guard BillNumberFree(const QString& bill)
             kBillTaken};
 }
 
-// Refuses when any order of rows (OrderDate, OrderPID) is held by an order or an item now.
-Guard OrderNumbersFree(const std::vector<SavedRow>& rows)
+// Refuses when any order of rows (OrderDate, OrderPID) is held by an order or an item now; an item
+// the deletion left under its order (leftovers, as the deletion left it: one with another bill
+// number) is the order's own and holds nothing.
+Guard OrderNumbersFree(const std::vector<SavedRow>& rows, const std::vector<SavedRow>& leftovers)
 {
+    QStringList ownItems;
+    for (const SavedRow& item : leftovers) ownItems << item.key();
     QList<QVariantList> keys;
     for (const SavedRow& row : rows) {
         const SavedValue* date = row.find(QStringLiteral("OrderDate"));
@@ -81,8 +85,20 @@ Guard OrderNumbersFree(const std::vector<SavedRow>& rows)
         // A fixed-width column pads the number; a server compares a bound text with its blanks.
         if (date && pid) keys << QVariantList{date->bound(), TrimTrailingBlanks(pid->bound().toString())};
     }
-    return {[keys](Connection& cnt) {
+    return {[keys, ownItems](Connection& cnt) {
                 for (const QVariantList& key : keys) {
+                    if (!ownItems.isEmpty()) {
+                        QStringList own = ownItems;
+                        for (const SavedRow& item : ReadRows(cnt, QStringLiteral("ORDERI"),
+                                                             QStringLiteral(" WHERE OrderDate = ? AND RTRIM(OrderPID) = ?"), key))
+                            if (!own.removeOne(item.key())) return true;
+                        Recordset rs = cnt.executePrepared(
+                            QStringLiteral("SELECT COUNT(*) FROM ORDERH WHERE OrderDate = ? AND RTRIM(OrderPID) = ?"), key);
+                        const bool taken = !rs.eof() && rs.field(0).toLongLong() > 0;
+                        rs.close();
+                        if (taken) return true;
+                        continue;
+                    }
                     for (const char* table : {"ORDERH", "ORDERI"}) {
                         Recordset rs = cnt.executePrepared(
                             QStringLiteral("SELECT COUNT(*) FROM %1 WHERE OrderDate = ? AND RTRIM(OrderPID) = ?").arg(QLatin1String(table)),
@@ -188,6 +204,58 @@ std::optional<QString> RunningNumber(Connection& cnt, const QString& code, const
     return value;
 }
 
+// Writes rows (all of one table) back as InsertRow does, as many to a statement as the database
+// takes in one (a round trip each, inside the undo's locks); affected receives the rows inserted.
+void InsertRows(Connection& cnt, const std::vector<SavedRow>& rows, long* affected)
+{
+    *affected = 0;
+    const QString product = cnt.product();
+    if (rows.size() < 2
+        || (product != QLatin1String("SQLite") && product != QLatin1String("PostgreSQL")
+            && product != QLatin1String("Microsoft SQL Server"))) {
+        for (const SavedRow& row : rows) {
+            long inserted = 0;
+            InsertRow(cnt, row, &inserted);
+            *affected += inserted;
+        }
+        return;
+    }
+    const SavedRow& first = rows.front();
+    const ColumnTraits traits = ColumnTraitsOf(cnt, first.table);
+    // The columns written: all but those the database generates.
+    QStringList columns, quoted;
+    bool identity = false;
+    for (const SavedValue& v : first.values) {
+        if (traits.generated.contains(v.column, Qt::CaseInsensitive)) continue;
+        identity = identity || traits.identities.contains(v.column, Qt::CaseInsensitive);
+        columns << v.column;
+        quoted << QuotedName(cnt, v.column);
+    }
+    const QString marks = QLatin1Char('(') + QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
+    // At most about a thousand values to a statement (SQL Server takes 2100).
+    const size_t perStatement = static_cast<size_t>(std::max<qsizetype>(1, 1000 / std::max<qsizetype>(1, columns.size())));
+    const IdentityInsert insert = identity ? IdentityInsertOf(cnt, first.table, traits) : IdentityInsert();
+    if (!insert.before.isEmpty()) cnt.execute(insert.before);
+    for (size_t from = 0; from < rows.size(); from += perStatement) {
+        const size_t to = std::min(rows.size(), from + perStatement);
+        QStringList tuples;
+        QVariantList values;
+        for (size_t r = from; r < to; ++r) {
+            for (const QString& column : columns) {
+                const SavedValue* v = rows[r].find(column);
+                values << (v ? v->bound() : QVariant(QMetaType::fromType<QString>()));
+            }
+            tuples << marks;
+        }
+        long inserted = 0;
+        cnt.executePrepared(QStringLiteral("INSERT INTO %1 (%2)%3 VALUES %4")
+                                .arg(first.table, quoted.join(QStringLiteral(", ")), insert.overriding, tuples.join(QStringLiteral(", "))),
+                            values, &inserted);
+        *affected += inserted;
+    }
+    if (!insert.after.isEmpty()) cnt.execute(insert.after);
+}
+
 // ---- one undo per command ----------------------------------------------------------------------
 
 // The deleted bill, its orders and its items go back as they were, as long as neither the bill's
@@ -196,15 +264,21 @@ std::optional<QString> RunningNumber(Connection& cnt, const QString& code, const
 void UndoBillDeletion(Connection&, const JournalEntry& e, Correction& c)
 {
     const QString bill = e.params.value(QStringLiteral("bill"));
-    c.guards = {BillNumberFree(bill), OrderNumbersFree(SavedOf(e, QStringLiteral("ORDERH")))};
+    c.guards = {BillNumberFree(bill), OrderNumbersFree(SavedOf(e, QStringLiteral("ORDERH")),
+                                                      e.after.empty() ? std::vector<SavedRow>() : LeftOf(e, QStringLiteral("ORDERI"), {}))};
     for (const QString& table : {QStringLiteral("OCHECK"), QStringLiteral("ORDERH"), QStringLiteral("ORDERI")}) {
-        for (const SavedRow& row : SavedOf(e, table))
+        // All of a table's rows in as few statements as the store takes (a round trip each).
+        const std::vector<SavedRow> rows = SavedOf(e, table);
+        if (!rows.empty())
             c.changes.emplace_back(
-                [row](Connection& cnt) {
+                [rows](Connection& cnt) {
                     long affected = 0;
                     try {
-                        InsertRow(cnt, row, &affected);
+                        InsertRows(cnt, rows, &affected);
+                        if (affected != static_cast<long>(rows.size())) affected = 0;
                     } catch (const RunError& error) {
+                        // Another connection's lock and a foreign key are the run's own refusals.
+                        if (ClassifyFailure(cnt, error) != StoreFailure::Other) throw;
                         // The store no longer takes the row as it was (a constraint, a column
                         // changed since): the undo is refused with the store's reason.
                         throw Refusal{kRefused + error.description()};
@@ -320,6 +394,9 @@ void UndoNumberReset(const JournalEntry& e, Correction& c, bool bills)
 // The order and its items go back to the old number and their serials.
 void UndoOrderRenumber(Connection& cnt, const JournalEntry& e, Correction& c)
 {
+    // Where the store moves the items with their order, the order's statement gives them the old
+    // number back: the items' statements then find them under it.
+    const bool itemsFollow = ItemsFollowOrders(cnt);
     const QString oldPid = e.params.value(QStringLiteral("old"));
     const QString newPid = e.params.value(QStringLiteral("new"));
     const QString seq = e.params.value(QStringLiteral("seq"));
@@ -345,10 +422,13 @@ void UndoOrderRenumber(Connection& cnt, const JournalEntry& e, Correction& c)
         for (const auto& [key, rows] : bySerial) {
             const SavedValue* serial = rows.front().find(QStringLiteral("TblSeq"));
             const QVariant serialValue = serial ? serial->bound() : QVariant(QMetaType::fromType<QString>());
-            if (bySerial.size() == 1 && serial && serial->kind == SavedValue::Kind::Integer) {
+            const QString foundUnder = itemsFollow && table == QLatin1String("ORDERI") ? oldPid : newPid;
+            // One serial for all of them: one statement, the serial bound as the store gave it (a
+            // numeric column's its exact digits).
+            if (bySerial.size() == 1 && serial) {
                 c.changes.push_back(CountedChange(
                     QStringLiteral("UPDATE %1 SET OrderPID = ?, TblSeq = ? WHERE OrderDate = ? AND OrderPID = ?").arg(table),
-                    {oldPid, serial->value.toLongLong(), day, newPid}, counts[table]));
+                    {oldPid, serialValue, day, foundUnder}, counts[table]));
                 continue;
             }
             for (const SavedRow& row : rows) {
@@ -362,10 +442,10 @@ void UndoOrderRenumber(Connection& cnt, const JournalEntry& e, Correction& c)
                     match << date->bound();
                 }
                 c.changes.emplace_back(
-                    [table, where, match, oldPid, newPid, serialValue](Connection& store) {
+                    [table, where, match, oldPid, foundUnder, serialValue](Connection& store) {
                         long affected = 0;
                         store.executePrepared(QStringLiteral("UPDATE %1 SET OrderPID = ?, TblSeq = ?").arg(table) + where,
-                                            QVariantList{oldPid, serialValue, newPid} + match, &affected);
+                                            QVariantList{oldPid, serialValue, foundUnder} + match, &affected);
                         return affected;
                     },
                     kChanged);

@@ -73,9 +73,15 @@ struct BackendOptions {
 // placeholders in order (strings, QDateTime for dates, typed nulls for NULL). A statement with
 // result columns gives its result set standing on its first row and *affected = -1; any other
 // gives null and the rows it changed in *affected.
+// A new number for each backend opened in this run.
+quint64 NextBackendSerial();
+
 class ConnectionBackend {
 public:
     virtual ~ConnectionBackend() = default;
+    // Its own number among every backend of the run: what is read of the store through it (its
+    // catalogue) is kept under it.
+    const quint64 serial = NextBackendSerial();
     virtual bool isOpen() const = 0;
     virtual std::unique_ptr<ResultBackend> run(const QString& sql, const QVariantList* values, long* affected) = 0;
     virtual bool supportsTransactions() const = 0;
@@ -101,7 +107,17 @@ ConnectionBackend* BackendOf(const Connection& connection);
 
 // A failure's number and text, on one line, with every password taken out (the connection
 // string's own password as well, wherever the driver repeats it).
-RunError DatabaseError(long number, QString text, const QString& secret);
+// state is the SQLSTATE the driver reported with it, where it reported one: kept, with the text,
+// as this thread's last failure (LastFailureState).
+RunError DatabaseError(long number, QString text, const QString& secret, const QString& state = QString());
+
+// The SQLSTATE of the last failure DatabaseError made on this thread, and its text (which tells
+// whether a RunError is that failure).
+struct FailureState {
+    QString state;
+    QString text;
+};
+FailureState LastFailureState();
 
 [[noreturn]] void ThrowNoRow();
 

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 namespace brevix {
@@ -54,13 +55,28 @@ RunError ConnectionClosedError()
                                                          "It is either closed or invalid in this context."));
 }
 
-RunError DatabaseError(long number, QString text, const QString& secret)
+namespace {
+
+thread_local FailureState lastFailure;
+
+}  // namespace
+
+RunError DatabaseError(long number, QString text, const QString& secret, const QString& state)
 {
     text = text.trimmed();
     if (text.isEmpty()) text = QStringLiteral("Unspecified error");
     text = MaskPasswords(text.simplified());
     if (secret.size() >= 4) text.replace(secret, QStringLiteral("***"));
+    lastFailure = {state, text};
     return RunError(number, text);
+}
+
+FailureState LastFailureState() { return lastFailure; }
+
+quint64 NextBackendSerial()
+{
+    static std::atomic<quint64> opened{0};
+    return ++opened;
 }
 
 void ThrowNoRow()

@@ -41,6 +41,7 @@ const QString kNotInEncoding = QStringLiteral("22021");
 RunError odbcError(SQLSMALLINT type, SQLHANDLE handle, const QString& secret)
 {
     long number = 0;
+    QString sqlState;
     QStringList texts;
     bool notInEncoding = false;
     for (SQLSMALLINT record = 1;; ++record) {
@@ -57,6 +58,7 @@ RunError odbcError(SQLSMALLINT type, SQLHANDLE handle, const QString& secret)
         }
         if (!SQL_SUCCEEDED(r)) break;
         if (number == 0 && native != 0) number = native;
+        if (sqlState.isEmpty()) sqlState = QString(wide(state), 5);
         notInEncoding = notInEncoding || QString(wide(state), 5) == kNotInEncoding;
         texts << QString(wide(message.data()), std::min<qsizetype>(length, static_cast<qsizetype>(message.size()) - 1));
     }
@@ -64,7 +66,7 @@ RunError odbcError(SQLSMALLINT type, SQLHANDLE handle, const QString& secret)
         texts.prepend(QStringLiteral("The store holds texts that are not in the encoding they are read in: for a "
                                      "database of encoding SQL_ASCII, name their code page with DBCodePage in the "
                                      "settings (DBCodePage=Big5)."));
-    return DatabaseError(number != 0 ? number : kErrUnspecified, texts.join(QLatin1Char(' ')), secret);
+    return DatabaseError(number != 0 ? number : kErrUnspecified, texts.join(QLatin1Char(' ')), secret, sqlState);
 }
 
 // The value of one parameter, kept where the driver reads it until the statement has run.

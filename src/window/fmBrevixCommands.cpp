@@ -92,7 +92,7 @@ void fmBrevix::cmdDelete_Click()
         const QString billNo = selected->second;
         // What goes with the bill, counted just before the question.
         const QString takes = BillDeletionTakes(StoreConnection(), billNo);
-        const QString note = CannotUndoNote(SavedOfBill(billNo));
+        const QString note = CannotUndoNote(SavedOfBillDeletion(billNo));
         const QString question = QStringLiteral("刪除帳單號碼:") + TrimTrailingBlanks(billNo) + QLatin1Char('\n') + takes;
         if (MsgBox(note.isEmpty() ? question : question + QLatin1Char('\n') + note, MsgIcon::Question, MsgButtons::YesNo)
             != MsgResult::Yes)

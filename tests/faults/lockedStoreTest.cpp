@@ -3,17 +3,30 @@
 // correction goes on only after the till let go, and both the till's rows and the whole
 // correction are there; when it does not, the correction gives up after the time-out, reports
 // once and leaves nothing half-done.
+//
+// On PostgreSQL a till holds a row of ORDERI in an open transaction. The correction takes its five
+// table locks all at once or none, and while it tries again it holds none: another till's new bill
+// goes in at every pause. When the till lets go the correction goes through; when it never does,
+// the correction is refused with one clear box and nothing changed. A deadlock, a lock time-out and
+// a row lock the correction's statement meets are that same refusal.
 #include "correctionsFixture.h"
 #include "faultsFixture.h"
 
 #include "support/pgDatabase.h"
 
+#include "controls/flexGrid.h"
 #include "db/connection.h"
+#include "window/frmHistory.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <QElapsedTimer>
 #include <chrono>
 #include <future>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <sqlite3.h>
 #include <string>
@@ -224,6 +237,178 @@ TEST_P(LockedTooLong, ReportsOnceAndChangesNothing)
 
 INSTANTIATE_TEST_SUITE_P(SQLite, LockedTooLong, ::testing::Values(kLocked[0], kLocked[3]),
                          [](const ::testing::TestParamInfo<Locked>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------------------------
+// PostgreSQL
+
+const QString kBusy = QStringLiteral("資料使用中，未修改，請稍後再試");
+
+// A till's connection to the PostgreSQL store, on the test's thread: statements in a transaction
+// of its own, held open until it commits.
+class ServerTill {
+public:
+    ServerTill(const QString& odbc, const QString& name) : name_(name)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name_);
+        db.setDatabaseName(odbc);
+        if (!db.open()) error = db.lastError().text();
+    }
+    ~ServerTill()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(name_, false);
+            if (db.isOpen()) db.rollback();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name_);
+    }
+    bool begin() { return QSqlDatabase::database(name_, false).transaction() || fail(QSqlDatabase::database(name_, false).lastError()); }
+    bool exec(const QString& sql)
+    {
+        QSqlQuery q(QSqlDatabase::database(name_, false));
+        return q.exec(sql) || fail(q.lastError());
+    }
+    bool commit() { return QSqlDatabase::database(name_, false).commit() || fail(QSqlDatabase::database(name_, false).lastError()); }
+    QString error;
+
+private:
+    bool fail(const QSqlError& e)
+    {
+        error = e.text();
+        return false;
+    }
+    QString name_;
+};
+
+// A till's new bill, never waiting for a lock: its tables are taken NOWAIT first, so that a
+// correction holding one of them shows as an error here instead of a wait.
+bool WriteBillAtOnce(ServerTill& till, int n)
+{
+    const QString bill = QStringLiteral("D2401020%1").arg(n, 2, 10, QLatin1Char('0'));
+    return till.begin() && till.exec(QStringLiteral("LOCK TABLE OCHECK, ORDERH IN ROW EXCLUSIVE MODE NOWAIT"))
+        && till.exec(QStringLiteral("INSERT INTO OCHECK (CheckNo, CheckDate, RNo, CheckAmt) VALUES ('%1', '2024-01-02', %2, 10)")
+                         .arg(bill)
+                         .arg(3000 + n))
+        && till.exec(QStringLiteral("INSERT INTO ORDERH (OrderDate, OrderPID, TblSeq, TblName, AreaNo, TblNo, CheckNo, RNo, "
+                                    "OrderAmt) VALUES ('2024-01-02', 'D-%1', %1, 'D', '01', '02', '%2', %3, 10)")
+                         .arg(n)
+                         .arg(bill)
+                         .arg(4000 + n))
+        && till.commit();
+}
+
+class ServerLocks : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        BREVIX_REQUIRE_PG();
+        ASSERT_TRUE(store.open(Backend::PostgreSQL));
+        holder = std::make_unique<ServerTill>(store.odbcString(), QStringLiteral("brevix-holding-till"));
+        other = std::make_unique<ServerTill>(store.odbcString(), QStringLiteral("brevix-other-till"));
+        ASSERT_EQ(holder->error, QString());
+        ASSERT_EQ(other->error, QString());
+        // The holding till keeps a row of ORDERI (not the bill's) in its open transaction.
+        ASSERT_TRUE(holder->begin() && holder->exec(QStringLiteral("UPDATE ORDERI SET Qty = Qty WHERE OrderPID = 'T-5'"))) << holder->error.toStdString();
+    }
+    void TearDown() override
+    {
+        other.reset();
+        holder.reset();
+    }
+
+    StoreWindow store;
+    std::unique_ptr<ServerTill> holder, other;
+};
+
+TEST_F(ServerLocks, PostgreSQL_ACorrectionWaitingForATillHoldsNoTableAndGoesOnWhenItLetsGo)
+{
+    std::vector<std::string> events;
+    int pauses = 0;
+    store.recorder().onPause = [&] {
+        // The first three are the correction's pauses between two tries; the status line's follow.
+        if (++pauses <= 2) {
+            events.push_back(WriteBillAtOnce(*other, pauses) ? "other till wrote" : "other till held: " + other->error.toStdString());
+        } else if (pauses == 3) {
+            events.push_back(holder->commit() ? "holding till lets go" : "holding till failed");
+        }
+    };
+
+    store.run(kDeleteBill);
+    events.push_back("correction done");
+
+    EXPECT_EQ(events, (std::vector<std::string>{"other till wrote", "other till wrote", "holding till lets go", "correction done"}));
+    EXPECT_EQ(BoxNames(store.script().boxes).size(), 1) << "only the deletion's question";
+    EXPECT_EQ(Count(Statement(kBillRows.arg(QStringLiteral("A240102960")))), 0);
+    EXPECT_EQ(Count(Statement(QStringLiteral("SELECT COUNT(*) FROM OCHECK WHERE CheckNo LIKE 'D240102%'"))), 2);
+    ASSERT_EQ(store.audit().size(), 1u);
+    EXPECT_EQ(ErrorLog(), QString());
+}
+
+TEST_F(ServerLocks, PostgreSQL_ATillThatNeverLetsGoGetsOneClearRefusalAndNothingChanges)
+{
+    int pauses = 0, written = 0;
+    store.recorder().onPause = [&] {
+        // Now and then another till writes a bill of its own, and never waits.
+        if (++pauses % 50 == 1) written += WriteBillAtOnce(*other, pauses / 50) ? 1 : 0;
+    };
+
+    store.run(kDeleteBill, /*reportExpected=*/true);
+
+    EXPECT_EQ(store.script().boxTexts().mid(1), QStringList{kBusy});
+    EXPECT_EQ(store.script().boxes.back().icon, MsgIcon::Exclamation);
+    EXPECT_GT(pauses, 1);
+    EXPECT_EQ(written, (pauses + 49) / 50) << other->error.toStdString();
+    EXPECT_EQ(Count(Statement(kBillRows.arg(QStringLiteral("A240102960")))), 5);
+    EXPECT_TRUE(store.audit().empty());
+    EXPECT_EQ(ErrorLog(), QString());
+    // Nothing pending is left of it in the history.
+    store.window().mnuHistory_Click();
+    EXPECT_EQ(store.window().frmHist->fgHistory->rows(), 1);
+    EXPECT_TRUE(holder->commit()) << holder->error.toStdString();
+}
+
+// A deadlock and a lock time-out, as the server reports them (raised here by a trigger, where the
+// server would raise them waiting), and a row lock a till holds where the correction's statement
+// needs it: each is the same refusal, never the server's text.
+struct ServerFailure {
+    const char* name;
+    const char* sql;   // set up on the store before the correction
+};
+
+void PrintTo(const ServerFailure& f, std::ostream* os) { *os << f.name; }
+
+class ServerRefusals : public ::testing::TestWithParam<ServerFailure> {};
+
+TEST_P(ServerRefusals, PostgreSQL_AreOneClearRefusal)
+{
+    BREVIX_REQUIRE_PG();
+    StoreWindow store;
+    ASSERT_TRUE(store.open(Backend::PostgreSQL));
+    ServerTill till(store.odbcString(), QStringLiteral("brevix-row-till"));
+    const QString sql = QString::fromUtf8(GetParam().sql);
+    if (sql.startsWith(QLatin1String("SELECT"))) {
+        ASSERT_TRUE(till.begin() && till.exec(sql)) << till.error.toStdString();
+    } else {
+        Exec(QStringLiteral("CREATE FUNCTION raise_state() RETURNS trigger LANGUAGE plpgsql AS "
+                            "'BEGIN RAISE EXCEPTION ''raised'' USING ERRCODE = ''%1''; END'").arg(sql));
+        Exec(QStringLiteral("CREATE TRIGGER raise_state BEFORE DELETE ON OCHECK FOR EACH ROW EXECUTE FUNCTION raise_state()"));
+    }
+    const StoreDump before = store.dump();
+
+    store.run(kDeleteBill, /*reportExpected=*/true);
+
+    EXPECT_EQ(store.script().boxTexts().mid(1), QStringList{kBusy});
+    EXPECT_TRUE(SameStore(before, store.dump()));
+    EXPECT_EQ(ErrorLog(), QString());
+    store.window().mnuHistory_Click();
+    EXPECT_EQ(store.window().frmHist->fgHistory->rows(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, ServerRefusals,
+                         ::testing::Values(ServerFailure{"Deadlock", "40P01"}, ServerFailure{"LockTimeOut", "55P03"},
+                                           ServerFailure{"RowLockedByATill",
+                                                         "SELECT * FROM OCHECK WHERE CheckNo = 'A240102960' FOR UPDATE"}),
+                         [](const ::testing::TestParamInfo<ServerFailure>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace brevix::test::faults

@@ -3,7 +3,8 @@
 // between must neither be deleted unsaved (the undo would bring back two items of three) nor be
 // lost. The till's write is made at that very moment, not by timing: on PostgreSQL a trigger on the
 // deletion of the bill's orders waits for an advisory lock the test holds until the till has
-// written or is seen waiting for a lock; on SQLite the same trigger calls the till's write. Either
+// written or is seen waiting for a lock (the trigger lifts the correction's bound on its waits for
+// that); on SQLite the same trigger calls the till's write. Either
 // way the till's write waits for the correction's commit (SQLite's write lock, the server's table
 // locks), its item is there afterwards, and the journal holds exactly the rows the deletion removed.
 #include "correctionsFixture.h"
@@ -118,7 +119,8 @@ TEST(RacingTill, PostgreSQL_AnItemWrittenDuringADeletionWaitsForItsCommit)
     StoreWindow store;
     ASSERT_TRUE(store.open(Backend::PostgreSQL));
     Exec(QStringLiteral("CREATE FUNCTION hold_deletion() RETURNS trigger LANGUAGE plpgsql AS "
-                        "'BEGIN PERFORM pg_advisory_lock(4242); PERFORM pg_advisory_unlock(4242); RETURN NULL; END'"));
+                        "'BEGIN PERFORM set_config(''lock_timeout'', ''0'', true); PERFORM pg_advisory_lock(4242); "
+                        "PERFORM pg_advisory_unlock(4242); RETURN NULL; END'"));
     Exec(QStringLiteral("CREATE TRIGGER hold_deletion BEFORE DELETE ON ORDERH FOR EACH STATEMENT EXECUTE FUNCTION hold_deletion()"));
     const QString odbc = store.odbcString();
 

@@ -18,10 +18,12 @@
 #include "window/frmHistory.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <sqlite3.h>
 
+#include <functional>
 #include <optional>
 
 namespace brevix::test {
@@ -1004,5 +1006,179 @@ TEST_P(JournalTest, ARowTheStoreNoLongerTakesRefusesTheUndo)
 INSTANTIATE_TEST_SUITE_P(Journal, JournalTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
                          BackendParamName);
 
+
+// ---------------------------------------------------------------------------------------------
+// Foreign keys among the five tables, as real POS schemas have them (on SQLite with the
+// connection's PRAGMA foreign_keys on), and the leftovers a deletion leaves: what a cascade reaches
+// is saved and comes back, a renumbered order's items carry its new number whatever the cascade
+// did, a key that forbids a correction names itself in one box, and an undo is refused only for
+// what really changed.
+
+class StoreKeys : public ::testing::TestWithParam<Backend> {
+public:
+    void SetUp() override
+    {
+        if (GetParam() == Backend::PostgreSQL) BREVIX_REQUIRE_PG();
+        ASSERT_TRUE(store.open(GetParam()));
+    }
+    bool sqlite() const { return GetParam() == Backend::SQLite; }
+    frmHistory& history()
+    {
+        store.window().mnuHistory_Click();
+        return *store.window().frmHist;
+    }
+
+    // Adds a table constraint to table: on PostgreSQL as a constraint not checked on the rows
+    // there; on SQLite, which cannot add one, by making the table again with it, and the
+    // connection then enforces foreign keys.
+    void addConstraint(const QString& table, const QString& name, const QString& constraint)
+    {
+        if (!sqlite()) {
+            Exec(QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 %3%4")
+                     .arg(table, name, constraint,
+                          constraint.startsWith(QLatin1String("FOREIGN")) ? QStringLiteral(" NOT VALID") : QString()));
+            return;
+        }
+        QString sql = Column(Statement(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = '%1'").arg(table))).value(0);
+        ASSERT_FALSE(sql.isEmpty());
+        sql.insert(sql.lastIndexOf(QLatin1Char(')')), QStringLiteral(",\n  CONSTRAINT %1 %2").arg(name, constraint));
+        recreate(table, sql);
+    }
+    // Makes table again from sql (its CREATE TABLE statement), with its rows.
+    void recreate(const QString& table, QString sql)
+    {
+        Exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+        sql.replace(QStringLiteral("CREATE TABLE %1 ").arg(table), QStringLiteral("CREATE TABLE %1_new ").arg(table));
+        Exec(sql);
+        Exec(QStringLiteral("INSERT INTO %1_new SELECT * FROM %1").arg(table));
+        Exec(QStringLiteral("DROP TABLE %1").arg(table));
+        Exec(QStringLiteral("ALTER TABLE %1_new RENAME TO %1").arg(table));
+        Exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    }
+    // The items of an order on its table order, ON DELETE and ON UPDATE CASCADE.
+    void itemsCascade()
+    {
+        Exec(QStringLiteral("CREATE UNIQUE INDEX UX_ORDERH_Order ON ORDERH (OrderDate, OrderPID)"));
+        addConstraint(QStringLiteral("ORDERI"), QStringLiteral("orderi_order"),
+                      QStringLiteral("FOREIGN KEY (OrderDate, OrderPID) REFERENCES ORDERH (OrderDate, OrderPID) "
+                                     "ON DELETE CASCADE ON UPDATE CASCADE"));
+    }
+    // Items of order S-1 of bill A240102960 that carry another bill number or none (voided).
+    void voidedItems()
+    {
+        Exec(InsertItem(QStringLiteral("A240102999"), QStringLiteral("S-1"), 1, 8, kDay));
+        Exec(InsertItem(QStringLiteral("A240102960"), QStringLiteral("S-1"), 1, 9, kDay));
+        Exec(QStringLiteral("UPDATE ORDERI SET RefCheckNo = NULL WHERE OrderPID = 'S-1' AND ItemSeq = 9"));
+    }
+    // Runs c (then afterRun's checks, when given), then undoes it from the history: the store
+    // afterwards is what it was, with both audit rows, and "復原完成" was shown. underTriggers: with
+    // the columns KeepByTrigger keeps, which are compared once they are dropped again.
+    void expectUndoneWhole(const CorrectionCase& c, bool underTriggers = false, const std::function<void()>& afterRun = {})
+    {
+        StoreDump expected = store.dump();
+        AddAudit(expected, Audit(c.action, c.auditMessage));
+        AddAudit(expected, Audit(QStringLiteral("復原"), QStringLiteral("復原:") + c.auditMessage));
+        if (underTriggers) KeepByTrigger(store);
+        store.run(c);
+        ASSERT_EQ(ErrorLog(), QString());
+        if (afterRun) afterRun();
+        store.forgetPrompts();
+        UndoRow(store, 1);
+        EXPECT_EQ(store.script().boxTexts().mid(1), QStringList{}) << store.script().boxTexts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(store.recorder().messages, QStringList{QStringLiteral("復原完成")});
+        if (underTriggers) {
+            EXPECT_GT(DropTriggerColumns(store), 0) << "the triggers kept their columns";
+        }
+        EXPECT_TRUE(SameStore(expected, store.dump()));
+        EXPECT_EQ(ErrorLog(), QString());
+    }
+
+    StoreWindow store;
+};
+
+// A deletion under ON DELETE CASCADE: the voided items of the bill's order go with it through the
+// cascade; the journal saved them, and the undo brings them back.
+TEST_P(StoreKeys, ItemsACascadeDeletesComeBackWithTheirBill)
+{
+    itemsCascade();
+    voidedItems();
+    expectUndoneWhole(Case("DeleteBill"), false, [] {
+        EXPECT_EQ(Count(Statement(QStringLiteral("SELECT COUNT(*) FROM ORDERI WHERE OrderPID = 'S-1'"))), 0) << "the cascade took them";
+    });
+}
+
+// A table order renumbered under ON UPDATE CASCADE: the cascade moves the items before the items'
+// own statement; they still get the new serial, and the undo gives them the old one back.
+TEST_P(StoreKeys, ARenumberedOrdersCascadedItemsCarryItsNewNumberAndComeBack)
+{
+    itemsCascade();
+    const CorrectionCase& c = Case("ChangeOrder");
+    StoreDump changed = store.dump();
+    c.change(changed);
+    AddAudit(changed, Audit(c.action, c.auditMessage));
+    expectUndoneWhole(c, false, [&] { EXPECT_TRUE(SameStore(changed, store.dump())); });
+}
+
+// A key that makes a deletion impossible (an invoice must keep a bill that exists), checked at once
+// or at the commit: one box that names it, nothing changed, nothing left unconfirmed.
+void ExpectForbiddenByKey(StoreKeys& test, StoreWindow& store, bool sqlite, bool deferred)
+{
+    test.addConstraint(QStringLiteral("INVOICE"), QStringLiteral("invoice_bill"),
+                       QStringLiteral("FOREIGN KEY (CheckNo) REFERENCES OCHECK (CheckNo) ON DELETE RESTRICT")
+                           + (deferred ? QStringLiteral(" DEFERRABLE INITIALLY DEFERRED") : QString()));
+    const StoreDump before = store.dump();
+    store.run(Case("DeleteBill"), /*reportExpected=*/true);
+    const QString name = sqlite ? QStringLiteral("INVOICE(CheckNo)->OCHECK") : QStringLiteral("invoice_bill");
+    EXPECT_EQ(store.script().boxTexts().mid(1), QStringList{QStringLiteral("資料關聯限制 %1 不允許此修改，未修改").arg(name)});
+    EXPECT_EQ(store.script().boxes.back().icon, MsgIcon::Exclamation);
+    EXPECT_TRUE(SameStore(before, store.dump()));
+    EXPECT_EQ(ErrorLog(), QString());
+    EXPECT_EQ(test.history().fgHistory->rows(), 1) << "nothing listed, nothing unconfirmed";
+}
+
+TEST_P(StoreKeys, AKeyThatForbidsACorrectionNamesItselfAndChangesNothing)
+{
+    ExpectForbiddenByKey(*this, store, sqlite(), false);
+}
+
+TEST_P(StoreKeys, ADeferredKeyThatForbidsACorrectionIsCaughtAtItsCommitAndNothingIsUnconfirmed)
+{
+    ExpectForbiddenByKey(*this, store, sqlite(), true);
+}
+
+// Without foreign keys, a deletion leaves the items of its orders that carry another bill number;
+// they are the order's own, and do not hold its number against the undo.
+TEST_P(StoreKeys, ABillWhoseOrderHasAVoidedItemIsUndone)
+{
+    voidedItems();
+    expectUndoneWhole(Case("DeleteBill"));
+}
+
+// An invoice table without a key, whose rows a trigger keeps a version of: the detached invoice is
+// found as the deletion left it.
+TEST_P(StoreKeys, AKeylessInvoiceUnderARowVersionTriggerIsFoundAsTheDeletionLeftIt)
+{
+    if (sqlite()) {
+        QString sql = Column(Statement(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'INVOICE'"))).value(0);
+        sql.remove(QRegularExpression(QStringLiteral(",\\s*PRIMARY KEY \\(InvNo\\)")));
+        recreate(QStringLiteral("INVOICE"), sql);
+        Exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    } else {
+        Exec(QStringLiteral("ALTER TABLE INVOICE DROP CONSTRAINT invoice_pkey"));
+    }
+    expectUndoneWhole(Case("DeleteBill"), /*underTriggers=*/true);
+}
+
+// A numeric serial of a table order, and a column a trigger keeps: nothing changed since the
+// renumbering, and its undo goes through.
+TEST_P(StoreKeys, ANumericSerialUnderATriggerIsNoChange)
+{
+    if (!sqlite())
+        for (const char* table : {"ORDERH", "ORDERI"})
+            Exec(QStringLiteral("ALTER TABLE %1 ALTER COLUMN TblSeq TYPE numeric(6, 0)").arg(QLatin1String(table)));
+    expectUndoneWhole(Case("ChangeOrder"), /*underTriggers=*/true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Journal, StoreKeys, ::testing::Values(Backend::SQLite, Backend::PostgreSQL), BackendParamName);
 }  // namespace
 }  // namespace brevix::test
