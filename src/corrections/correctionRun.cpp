@@ -550,6 +550,7 @@ Reload CorrectionRun(Connection& cnt, const CorrectionContext& context, const Co
         Ignored([&] { EndTableLocks(cnt); });
         if (!refused) {
             if (!undecided) journal.failed();
+            else if (transactional) journal.commitFailed(cnt);
             throw;
         }
         journal.failed();
