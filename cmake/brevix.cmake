@@ -1,3 +1,14 @@
+# brevix_system_sources(<list variable>): keeps the files of this system only. Where the two systems
+# differ a file comes in two: name_posix.cpp and name_windows.cpp, behind the same header.
+function(brevix_system_sources var)
+  if(WIN32)
+    list(FILTER ${var} EXCLUDE REGEX "_posix\\.(cpp|h)$")
+  else()
+    list(FILTER ${var} EXCLUDE REGEX "_windows\\.(cpp|h)$")
+  endif()
+  set(${var} ${${var}} PARENT_SCOPE)
+endfunction()
+
 # brevix_warnings(<target>): the warnings every target of ours is built with; BREVIX_WERROR makes
 # them fail the build.
 function(brevix_warnings target)
@@ -105,6 +116,7 @@ function(brevix_area name)
     get_target_property(part_sources ${part} SOURCES)
     list(REMOVE_ITEM sources ${part_sources})
   endforeach()
+  brevix_system_sources(sources)
   add_library(${name} STATIC ${sources})
   target_link_libraries(${name} PUBLIC ${ARG_PARTS} ${ARG_LIBS})
   brevix_library_settings(${name})
@@ -135,10 +147,18 @@ function(brevix_test area)
   foreach(file IN LISTS ARG_EXCLUDE)
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
   endforeach()
+  brevix_system_sources(sources)
   add_executable(test_${area} ${sources})
   target_link_libraries(test_${area} PRIVATE ${area} testsupport ${ARG_LIBS})
   brevix_test_code(test_${area})
   brevix_pch(test_${area} test)
-  gtest_discover_tests(test_${area} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    TEST_PREFIX "${area}." PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+  if(CMAKE_CROSSCOMPILING)
+    # Under an emulator (Wine) each start costs far more than a case: one test a program, all of
+    # its cases in one process.
+    add_test(NAME ${area} COMMAND test_${area})
+    set_tests_properties(${area} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 900)
+  else()
+    gtest_discover_tests(test_${area} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      TEST_PREFIX "${area}." PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+  endif()
 endfunction()

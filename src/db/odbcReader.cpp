@@ -11,7 +11,6 @@
 #include <iterator>
 #include <charconv>
 #include <optional>
-#include <sqlext.h>
 #include <vector>
 
 namespace brevix {
