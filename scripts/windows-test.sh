@@ -30,7 +30,7 @@ export DISPLAY=$BREVIX_TEST_DISPLAY
 start_postgres "$work"
 echo "== Wine prefix $work/wineprefix (zh-TW, code page 950)"
 wine_env "$work/wineprefix" "$qt"
-wineserver -p
+wineserver -p >/dev/null 2>&1
 # The offscreen platform draws with Qt's own FreeType: the CJK font and DejaVu from the host.
 mkdir -p "$work/fonts"
 ln -s /usr/share/fonts/truetype/arphic/uming.ttc /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf \

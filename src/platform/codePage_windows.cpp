@@ -53,8 +53,13 @@ QByteArray Encode(const QString& name, QStringView text)
     const UINT cp = codePageNumber(name);
     if (cp == 0 || cp == CP_UTF8) return text.toUtf8();
     if (text.isEmpty()) return {};
-    const auto* wide = reinterpret_cast<const wchar_t*>(text.utf16());
-    const int length = int(text.size());
+    // A character beyond the first 65536 (two UTF-16 units), which the stores' ANSI code pages
+    // lack, becomes one "?" like any other missing character; the system gives one for each unit.
+    QString units = text.toString();
+    for (qsizetype i = 0; i + 1 < units.size(); ++i)
+        if (units.at(i).isHighSurrogate() && units.at(i + 1).isLowSurrogate()) units.replace(i, 2, QLatin1Char('?'));
+    const auto* wide = reinterpret_cast<const wchar_t*>(units.utf16());
+    const int length = int(units.size());
     const int size = ::WideCharToMultiByte(cp, 0, wide, length, nullptr, 0, "?", nullptr);
     if (size <= 0) return {};
     QByteArray bytes(size, Qt::Uninitialized);

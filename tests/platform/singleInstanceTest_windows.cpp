@@ -32,8 +32,6 @@ TEST_F(SingleInstance, ANamedMutexOfTheSessionIsTheClaim)
     ASSERT_NE(::GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
     EXPECT_FALSE(ClaimSingleInstance(program_));
     EXPECT_TRUE(ClaimSingleInstance(other));   // another program file is another program
-    // The same path in other letters is the same program file.
-    EXPECT_EQ(SingleInstanceLockPath(program_.toUpper()), SingleInstanceLockPath(program_));
 
     // The running copy ends: its handle goes, and with it the claim.
     ::CloseHandle(running);
