@@ -22,6 +22,8 @@ stop_wine() {
   stop_services
 }
 trap stop_wine EXIT
+# A run that is stopped still stops its server, display and Wine.
+trap 'exit 143' TERM INT
 export QT_HASH_SEED=0
 
 # The virtual display first: Wine's desktop process keeps the display the prefix started with.
