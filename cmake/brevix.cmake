@@ -152,6 +152,13 @@ function(brevix_test area)
   target_link_libraries(test_${area} PRIVATE ${area} testsupport ${ARG_LIBS})
   brevix_test_code(test_${area})
   brevix_pch(test_${area} test)
-  gtest_discover_tests(test_${area} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    TEST_PREFIX "${area}." PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+  if(CMAKE_CROSSCOMPILING)
+    # Under an emulator (Wine) each start costs far more than a case: one test a program, all of
+    # its cases in one process.
+    add_test(NAME ${area} COMMAND test_${area})
+    set_tests_properties(${area} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 900)
+  else()
+    gtest_discover_tests(test_${area} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      TEST_PREFIX "${area}." PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+  endif()
 endfunction()

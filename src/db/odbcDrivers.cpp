@@ -5,8 +5,7 @@
 #include <algorithm>
 
 #ifdef BREVIX_HAVE_ODBC
-#include <sql.h>
-#include <sqlext.h>
+#include "db/odbcApi.h"
 #endif
 
 namespace brevix {

@@ -12,7 +12,6 @@
 #include <iterator>
 #include <charconv>
 #include <optional>
-#include <sqlext.h>
 #include <vector>
 
 namespace brevix {

@@ -10,7 +10,7 @@
 #include "db/backend.h"
 
 #include <memory>
-#include <sql.h>
+#include "db/odbcApi.h"
 
 namespace brevix {
 

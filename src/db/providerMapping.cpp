@@ -1,6 +1,8 @@
 #include "db/providerMapping.h"
 
 #include "db/connectionString.h"
+#include "db/odbcDrivers.h"
+#include "db/providerDrivers.h"
 #include "db/providers.h"
 #include "platform/codePage.h"
 #include "platform/errorLog.h"
@@ -138,7 +140,7 @@ DriverTarget mapSqlServer(const ConnectionString& cs, const QString& provider)
 {
     ConnectionString odbc;
     QString driver = cs.value(QStringLiteral("Driver"));
-    if (driver.isEmpty()) driver = kDefaultSqlServerOdbcDriver;
+    if (driver.isEmpty()) driver = SqlServerOdbcDriver(InstalledOdbcDrivers());
     odbc.set(QStringLiteral("Driver"), driver);
     QString v;
     if (cs.find({QStringLiteral("Data Source"), QStringLiteral("Server"), QStringLiteral("Address"),
@@ -181,7 +183,8 @@ DriverTarget mapOracle(const ConnectionString& cs, const QString& provider)
         t.password = password;
         return t;
     }
-    const QString driver = cs.value(QStringLiteral("Driver"));
+    QString driver = cs.value(QStringLiteral("Driver"));
+    if (driver.isEmpty()) driver = OracleOdbcDriver(InstalledOdbcDrivers());
     if (driver.isEmpty())
         fail(kErrProviderNotFound,
              QStringLiteral("Provider %1: the Qt SQL driver QOCI is not installed and the connection string "
@@ -207,11 +210,12 @@ DriverTarget mapJet(const ConnectionString& cs, const QString& provider)
         t.databaseName = file;
         return t;
     }
+    const QString driver = AccessOdbcDriver(InstalledOdbcDrivers());
     ConnectionString odbc;
-    odbc.set(QStringLiteral("Driver"), QStringLiteral("MDBTools"));
+    odbc.set(QStringLiteral("Driver"), driver);
     odbc.set(QStringLiteral("DBQ"), file);
     t.qtDriver = QStringLiteral("QODBC");
-    t.odbcDriver = QStringLiteral("MDBTools");
+    t.odbcDriver = driver;
     t.databaseName = odbc.toOdbc();
     return t;
 }

@@ -3,8 +3,8 @@
 // opened with. Unlike the parser (connectionString.h) this looks at the machine: it stats the
 // database files a string names (relative to the program's data folder), reads a file DSN's
 // [ODBC] section, asks Qt SQL whether the QOCI driver is there, and writes warnings to the error
-// log. It does not ask the driver manager (odbcDrivers.h); the backend that opens the connection
-// does.
+// log. Where the string names no driver it takes the system's (providerDrivers.h) from the driver
+// manager's list; whether the driver is there the backend that opens the connection asks.
 #include <QString>
 
 namespace brevix {
@@ -25,9 +25,6 @@ struct DriverTarget {
 // Throws a RunError for an empty string, an unknown provider, a missing file, and a provider
 // that has no driver to run on.
 DriverTarget MapConnectionString(const QString& connectionString);
-
-// The name of the ODBC driver that the SQL Server provider uses when the string names none.
-inline const QString kDefaultSqlServerOdbcDriver = QStringLiteral("FreeTDS");
 
 // When file, which gave connectionString, can be read by other users (it stats the file) and the
 // string carries a password, writes a warning to the error log under routine, with the passwords

@@ -1,7 +1,7 @@
 #include "platform/codePage.h"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
+#include "platform/codePageSystem.h"
+
 #include <utility>
 
 namespace brevix {
@@ -10,8 +10,6 @@ namespace {
 QString gForcedCodePage;
 
 const QString kUtf8 = QStringLiteral("UTF-8");
-// Windows: the system's own ANSI code page.
-const QString kSystem = QStringLiteral("System");
 
 bool isUtf8Name(const QString& name)
 {
@@ -21,32 +19,10 @@ bool isUtf8Name(const QString& name)
     return n == QLatin1String("utf8");
 }
 
-// The converters are made afresh for each call: they carry state between chunks.
-QStringEncoder makeEncoder(const QString& name)
+QByteArray encode(const QString& name, QStringView text)
 {
-    if (isUtf8Name(name)) return QStringEncoder(QStringConverter::Utf8);
-    if (name == kSystem) return QStringEncoder(QStringConverter::System);
-    QStringEncoder e(name.toLatin1().constData());
-    if (!e.isValid()) return QStringEncoder(QStringConverter::Utf8);
-    return e;
-}
-
-QStringDecoder makeDecoder(const QString& name)
-{
-    if (isUtf8Name(name)) return QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    if (name == kSystem) return QStringDecoder(QStringConverter::System);
-    QStringDecoder d(name.toLatin1().constData());
-    if (!d.isValid()) return QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    return d;
-}
-
-QString localeFromEnvironment()
-{
-    for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        QString v = qEnvironmentVariable(var);
-        if (!v.isEmpty()) return v;
-    }
-    return {};
+    if (isUtf8Name(name)) return text.toUtf8();
+    return code_page::Encode(name, text);
 }
 
 }  // namespace
@@ -67,42 +43,35 @@ QString CodePageForLocale(const QString& locale)
     }
     QString charset = name.mid(dot + 1);
     if (charset.isEmpty() || isUtf8Name(charset)) return kUtf8;
-    if (!QStringEncoder(charset.toLatin1().constData()).isValid()) return kUtf8;
+    if (!code_page::Known(charset)) return kUtf8;
     return charset;
 }
 
 QString CodePageName()
 {
     if (!gForcedCodePage.isEmpty()) return gForcedCodePage;
-#ifdef Q_OS_WIN
-    return kSystem;
-#else
-    return CodePageForLocale(localeFromEnvironment());
-#endif
+    return code_page::SystemCodePageName();
 }
 
-QByteArray ToCodePage(const QString& text)
-{
-    auto e = makeEncoder(CodePageName());
-    return e.encode(text);
-}
+QByteArray ToCodePage(const QString& text) { return encode(CodePageName(), text); }
 
 QString FromCodePage(const QByteArray& bytes)
 {
-    auto d = makeDecoder(CodePageName());
-    return d.decode(bytes);
+    const QString name = CodePageName();
+    if (isUtf8Name(name)) return QString::fromUtf8(bytes);
+    return code_page::Decode(name, bytes);
 }
 
 QString CutToCodePageBytes(const QString& text, int maxBytes)
 {
     if (maxBytes <= 0) return {};
-    auto e = makeEncoder(CodePageName());
+    const QString name = CodePageName();
     qsizetype total = 0;
     qsizetype i = 0;
     while (i < text.size()) {
         // One character: a surrogate pair stays together.
         qsizetype len = (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ? 2 : 1;
-        const qsizetype bytes = QByteArray(e.encode(QStringView(text).mid(i, len))).size();
+        const qsizetype bytes = encode(name, QStringView(text).mid(i, len)).size();
         if (total + bytes > maxBytes) break;
         total += bytes;
         i += len;

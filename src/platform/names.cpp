@@ -1,15 +1,7 @@
 #include "platform/names.h"
 
-#include "platform/codePage.h"
-
-#include <QSysInfo>
 #include <optional>
 #include <utility>
-
-#ifndef Q_OS_WIN
-#include <pwd.h>
-#include <unistd.h>
-#endif
 
 namespace brevix {
 namespace {
@@ -20,23 +12,13 @@ std::optional<QString> gHostOverride;
 QString GetLogonUserName()
 {
     if (gUserOverride) return *gUserOverride;
-#ifndef Q_OS_WIN
-    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name && *pw->pw_name)
-        return FromCodePage(QByteArray(pw->pw_name));
-    for (const char* var : {"LOGNAME", "USER"}) {
-        const QString v = qEnvironmentVariable(var);
-        if (!v.isEmpty()) return v;
-    }
-    return {};
-#else
-    return qEnvironmentVariable("USERNAME");
-#endif
+    return SystemLogonUserName();
 }
 
 QString GetWorkstationName()
 {
     if (gHostOverride) return *gHostOverride;
-    return QSysInfo::machineHostName();
+    return SystemWorkstationName();
 }
 
 std::optional<QString> SetLogonUserNameForTests(std::optional<QString> name)

@@ -16,4 +16,8 @@ std::optional<QString> SetLogonUserNameForTests(std::optional<QString> name);
 std::optional<QString> SetWorkstationNameForTests(std::optional<QString> name);
 void ClearNamesForTests();
 
+// The system's own answers, without stand-ins (names_posix.cpp, names_windows.cpp).
+QString SystemLogonUserName();
+QString SystemWorkstationName();
+
 }  // namespace brevix

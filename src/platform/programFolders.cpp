@@ -5,8 +5,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <sys/stat.h>
-
 namespace brevix {
 
 namespace {
@@ -14,15 +12,6 @@ namespace {
 ProgramFolders gFolders;
 
 QString settingsName() { return ProgramFileName() + QStringLiteral(".ini"); }
-
-// A base folder of the XDG layout: the variable's value when it is an absolute path (a relative
-// one is to be ignored), else the default under the home folder.
-QString xdgFolder(const char* variable, const QString& underHome)
-{
-    const QString value = qEnvironmentVariable(variable);
-    if (!value.isEmpty() && QDir::isAbsolutePath(value)) return QDir::cleanPath(value);
-    return QDir::cleanPath(QDir::homePath() + QLatin1Char('/') + underHome);
-}
 
 QString folderOf(const QString& file) { return QDir::toNativeSeparators(QFileInfo(file).absolutePath()); }
 
@@ -46,14 +35,12 @@ ProgramFolders ChooseProgramFolders(const QString& folderOption, const QString& 
     } else if (QFileInfo(JoinPath(ProgramFolder(), settingsName())).isFile()) {
         folders = PortableFolders(ProgramFolder());
     } else {
-        const QString program = ProgramFileName();
-        const QString user = JoinPath(JoinPath(xdgFolder("XDG_CONFIG_HOME", QStringLiteral(".config")), program),
-                                      settingsName());
+        const QString user = JoinPath(UserSettingsFolder(), settingsName());
         const QString system = SystemSettingsFile();
         folders.installed = true;
         folders.settingsFile = QFileInfo(user).isFile() ? user : system;
         folders.dataFolder = folderOf(folders.settingsFile);
-        folders.stateFolder = JoinPath(xdgFolder("XDG_STATE_HOME", QStringLiteral(".local/state")), program);
+        folders.stateFolder = UserStateFolder();
         folders.catalogue = InstalledCatalogue();
     }
     if (!configOption.isEmpty()) {
@@ -61,16 +48,6 @@ ProgramFolders ChooseProgramFolders(const QString& folderOption, const QString& 
         folders.dataFolder = folderOf(folders.settingsFile);
     }
     return folders;
-}
-
-QString SystemSettingsFile()
-{
-    return JoinPath(JoinPath(QStringLiteral(BREVIX_SYSCONFDIR), ProgramFileName()), settingsName());
-}
-
-QString InstalledCatalogue()
-{
-    return JoinPath(JoinPath(QStringLiteral(BREVIX_DATADIR), ProgramFileName()), QStringLiteral("KVMSG.MDB"));
 }
 
 ProgramFolders CurrentProgramFolders()
@@ -88,36 +65,5 @@ ProgramFolders SetProgramFolders(const ProgramFolders& folders)
 
 QString DataFolder() { return CurrentProgramFolders().dataFolder; }
 QString StateFolder() { return CurrentProgramFolders().stateFolder; }
-
-bool MakePrivateFolder(const QString& folder)
-{
-    const QString path = QDir::cleanPath(QDir(folder).absolutePath());
-    if (QFileInfo(path).isDir()) return true;
-    const QString parent = QFileInfo(path).absolutePath();
-    if (parent != path && !MakePrivateFolder(parent)) return false;
-    if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && !QFileInfo(path).isDir()) return false;
-    return QFileInfo(path).isDir();
-}
-
-bool ReadableByOthers(const QString& file)
-{
-    struct stat info {};
-    if (::stat(QFile::encodeName(file).constData(), &info) != 0) return false;
-    bool byOthers = (info.st_mode & S_IROTH) != 0;
-    bool byGroup = (info.st_mode & S_IRGRP) != 0;
-    // Others reach the file only through folders they may pass: a private folder (a home folder
-    // of mode 0700, say) keeps them out whatever the file's own bits.
-    QString folder = QFileInfo(file).absolutePath();
-    while (byOthers || byGroup) {
-        struct stat folderInfo {};
-        if (::stat(QFile::encodeName(folder).constData(), &folderInfo) != 0) return false;
-        byOthers = byOthers && (folderInfo.st_mode & S_IXOTH);
-        byGroup = byGroup && (folderInfo.st_mode & (S_IXGRP | S_IXOTH));
-        const QString parent = QFileInfo(folder).absolutePath();
-        if (parent == folder) break;
-        folder = parent;
-    }
-    return byOthers || byGroup;
-}
 
 }  // namespace brevix

@@ -7,7 +7,10 @@
 //    names in them are taken relative to the folder of that file. What the program writes (logs,
 //    grid layout file, journal) goes to the user's state folder ($XDG_STATE_HOME/brevix), and the
 //    message catalogue defaults to the one installed with the program. Nothing is written beside
-//    the executable.
+//    the executable. On Windows the user's settings folder is %APPDATA%\brevix, the state folder
+//    %LOCALAPPDATA%\brevix, the system's settings file %ProgramData%\brevix\brevix.ini and the
+//    catalogue the one beside the executable.
+// What differs between the systems lies in programFolders_posix.cpp and programFolders_windows.cpp.
 // Both ways use the same file names, formats and code page.
 #include <QString>
 
@@ -34,6 +37,9 @@ ProgramFolders ChooseProgramFolders(const QString& folderOption = QString(), con
 // program (both under the installation's folders: /etc/brevix and /usr/share/brevix for a package).
 QString SystemSettingsFile();
 QString InstalledCatalogue();
+// The user's own folders of an installed run: the one of the settings file and the state folder.
+QString UserSettingsFolder();
+QString UserStateFolder();
 
 // The folders in force; before any are set, a portable run in the program folder.
 ProgramFolders CurrentProgramFolders();
@@ -47,8 +53,9 @@ QString StateFolder();   // CurrentProgramFolders().stateFolder
 // True when the folder exists afterwards.
 bool MakePrivateFolder(const QString& folder);
 
-// True when a user other than the file's owner may read the file: its group or other read bit is
-// set and every folder on its path lets that user through.
+// True when a user other than the file's owner may read the file. POSIX: its group or other read
+// bit is set and every folder on its path lets that user through. Windows: its access list lets
+// everyone, the authenticated users, the local users or the guests read it.
 bool ReadableByOthers(const QString& file);
 
 }  // namespace brevix

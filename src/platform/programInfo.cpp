@@ -34,8 +34,11 @@ int VersionRevision() { return BREVIX_VERSION_PATCH; }
 
 QString JoinPath(const QString& folder, const QString& name)
 {
-    if (folder.endsWith(QDir::separator())) return folder + name;
-    return folder + QDir::separator() + name;
+    if (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QDir::separator())) return folder + name;
+    // A folder written with Qt's "/" (as Qt gives every path on Windows too) goes on with it; one in
+    // the system's own form goes on with the system's separator.
+    const QChar separator = folder.contains(QLatin1Char('/')) ? QLatin1Char('/') : QDir::separator();
+    return folder + separator + name;
 }
 
 ProgramLocation SetProgramLocationForTests(const QString& folder, const QString& fileName)

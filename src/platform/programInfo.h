@@ -11,7 +11,8 @@ int VersionMajor();
 int VersionMinor();
 int VersionRevision();
 
-// Joins a folder and a name with the platform's separator.
+// Joins a folder and a name with the separator the folder is written with: "/" when it has one
+// (always on POSIX systems), the system's own otherwise.
 QString JoinPath(const QString& folder, const QString& name);
 
 // Overrides for tests that stand in for a program folder (an empty folder restores the real

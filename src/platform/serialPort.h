@@ -13,7 +13,8 @@ QString PortDevicePath(const QString& port);
 bool PortCanOpen(const QString& port);
 
 // Sets the port's line to 9600 baud, no parity, 8 data bits, 1 stop bit with the system's own
-// command (stty on Linux, mode on Windows), run through ShellWait; returns its exit code.
+// command (stty on Linux; on Windows "MODE COMn: BAUD=9600 PARITY=N DATA=8 STOP=1"), run through
+// ShellWait; returns its exit code.
 int SetPortLine9600N81(const QString& port);
 
 // The seam under PortCanOpen: tests install a stand-in that says which devices open.

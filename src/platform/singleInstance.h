@@ -2,12 +2,12 @@
 // One copy of the program at a time. A copy takes an exclusive lock on a file named after the
 // executable's path, in the user's runtime folder (or the temporary folder), and holds it until the
 // process ends. On POSIX systems it is flock's lock, which the kernel drops when the process ends,
-// however it ends, and which costs no write to disk; elsewhere Qt's lock file, whose lock left by a
-// copy that died is taken over.
+// however it ends, and which costs no write to disk; on Windows a named mutex of the user's
+// session named as the lock file, which the system drops with the process.
 //
 // A later start does not end unnoticed: the copy that holds the claim listens on a local socket
-// beside the lock file, and a later start calls it there before it ends, so that the running
-// copy can bring its window to the front.
+// beside the lock file (on Windows a named pipe of the same name), and a later start calls it
+// there before it ends, so that the running copy can bring its window to the front.
 #include "platform/programInfo.h"
 
 #include <QString>

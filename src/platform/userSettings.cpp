@@ -17,7 +17,7 @@ std::unique_ptr<QSettings> openStore(const QString& appName)
 {
     if (!gTestFolder.isEmpty())
         return std::make_unique<QSettings>(JoinPath(gTestFolder, appName + QStringLiteral(".ini")), QSettings::IniFormat);
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, appName);
+    return OpenUserSettingsStore(appName);
 }
 
 QString keyPath(const QString& section, const QString& key) { return section + QLatin1Char('/') + key; }

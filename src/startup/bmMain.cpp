@@ -92,7 +92,9 @@ int sub_Main(int argc, char** argv)
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QFile::decodeName(argv[i]);
     const CommandLine line = ParseCommandLine(arguments);
-    const QString program = arguments.isEmpty() ? QStringLiteral("brevix") : QFileInfo(arguments.first()).fileName();
+    QString program = arguments.isEmpty() ? QStringLiteral("brevix") : QFileInfo(arguments.first()).fileName();
+    // A Windows executable's ".exe" is no part of the program's name.
+    if (program.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive)) program.chop(4);
     switch (line.action) {
     case CommandLine::Action::Help: std::fputs(UsageText(program).toLocal8Bit().constData(), stdout); return 0;
     case CommandLine::Action::Version: std::fputs(VersionText(program).toLocal8Bit().constData(), stdout); return 0;

@@ -1,16 +1,13 @@
 // The code page: which charset the locale names, conversion both ways, and cutting at a byte limit.
 #include "platform/codePage.h"
+#include "forcedCodePage.h"
 
 #include <gtest/gtest.h>
 
 namespace brevix {
 namespace {
 
-struct ForcedCodePage {
-    explicit ForcedCodePage(const char* name) : previous(SetCodePageForTests(QString::fromLatin1(name))) {}
-    ~ForcedCodePage() { SetCodePageForTests(previous); }
-    QString previous;
-};
+using test::ForcedCodePage;
 
 TEST(CodePage, CharsetNamedByTheLocale)
 {
@@ -27,25 +24,6 @@ TEST(CodePage, CharsetNamedByTheLocale)
     };
     for (const auto& c : cases)
         EXPECT_EQ(CodePageForLocale(QString::fromLatin1(c.locale)), QString::fromLatin1(c.charset)) << c.locale;
-}
-
-TEST(CodePage, LocaleVariablesInTheirOrder)
-{
-    const QByteArray saved[] = {qgetenv("LC_ALL"), qgetenv("LC_CTYPE"), qgetenv("LANG")};
-    qunsetenv("LC_ALL");
-    qputenv("LC_CTYPE", "zh_TW.Big5");
-    qputenv("LANG", "C.UTF-8");
-    EXPECT_EQ(CodePageName(), QStringLiteral("Big5"));
-    EXPECT_EQ(ToCodePage(QStringLiteral("中")), QByteArray("\xa4\xa4"));
-    qputenv("LC_ALL", "C");
-    EXPECT_EQ(CodePageName(), QStringLiteral("UTF-8"));
-    qunsetenv("LC_CTYPE");
-    qunsetenv("LC_ALL");
-    qunsetenv("LANG");
-    EXPECT_EQ(CodePageName(), QStringLiteral("UTF-8"));
-    const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
-    for (int i = 0; i < 3; ++i)
-        if (!saved[i].isEmpty()) qputenv(names[i], saved[i]);
 }
 
 TEST(CodePage, ConvertsBothWays)

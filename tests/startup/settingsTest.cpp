@@ -122,7 +122,9 @@ TEST_F(Settings, WithoutAFolderTheFilesLieInDatAndLog)
     folder.writeFile(QStringLiteral("DAT/KVPARAM.INI"), "[PARAM]\r\nCustName=from DAT\r\n");
 
     InitGlobal();
-    const QString up = JoinPath(bin, QStringLiteral(".."));
+    // The program folder as the system writes it (with backslashes on Windows), as the program
+    // joins from it.
+    const QString up = JoinPath(QDir::toNativeSeparators(bin), QStringLiteral(".."));
     EXPECT_EQ(gIniFile, JoinPath(JoinPath(up, QStringLiteral("DAT")), QStringLiteral("KVPARAM.INI")));
     EXPECT_EQ(gLogFile, JoinPath(JoinPath(up, QStringLiteral("LOG")), QStringLiteral("brevix.LOG")));
     EXPECT_EQ(gErrFile, JoinPath(JoinPath(up, QStringLiteral("LOG")), QStringLiteral("brevix.ERR")));

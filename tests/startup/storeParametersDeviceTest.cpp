@@ -17,6 +17,7 @@
 #include "support/savedGlobals.h"
 #include "support/scriptedPrompts.h"
 #include "support/testStore.h"
+#include "portsOnThisSystem.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -26,38 +27,7 @@
 namespace brevix {
 namespace {
 
-// Stands in for the serial devices and the system's line command.
-class FakePorts final : public PortOpener, public CommandRunner {
-public:
-    FakePorts()
-    {
-        previousOpener_ = SetPortOpenerForTests(this);
-        previousRunner_ = SetCommandRunnerForTests(this);
-    }
-    ~FakePorts() override
-    {
-        SetPortOpenerForTests(previousOpener_);
-        SetCommandRunnerForTests(previousRunner_);
-    }
-    bool canOpen(const QString& device) override
-    {
-        tried << device;
-        return openable.contains(device);
-    }
-    int run(const QString& program, const QStringList& arguments) override
-    {
-        commands << (QStringList{program} + arguments);
-        return exitCode;
-    }
-
-    QStringList openable, tried;
-    QList<QStringList> commands;
-    int exitCode = 0;
-
-private:
-    PortOpener* previousOpener_;
-    CommandRunner* previousRunner_;
-};
+using test::FakePorts;
 
 class WorkstationTest : public ::testing::Test {
 protected:
@@ -91,10 +61,8 @@ protected:
 
 TEST_F(WorkstationTest, CustomerDisplayPortRules)
 {
-    const QStringList stty9600 = {QStringLiteral("9600"), QStringLiteral("-parenb"), QStringLiteral("cs8"), QStringLiteral("-cstopb")};
-    const auto stty = [&](const char* device) {
-        return QStringList{QStringLiteral("stty"), QStringLiteral("-F"), QLatin1String(device)} + stty9600;
-    };
+    const auto device = [](const char* port) { return test::PortDevice(QLatin1String(port)); };
+    const auto reset = [](const char* port) { return test::PortResetCommand(QLatin1String(port)); };
     struct Case {
         QString type, port;
         QStringList openable;
@@ -108,15 +76,15 @@ TEST_F(WorkstationTest, CustomerDisplayPortRules)
     const QString onlyCom1To5 = QStringLiteral("(ResetComPort)只能重設COM1-COM5通訊埠");
     const QString resetFailed = QStringLiteral("(ResetComPort)重設COM通訊埠失敗");
     const Case cases[] = {
-        {"SCREEN", "COM1", {"/dev/ttyS0"}, 0, "SCREEN", "SCREEN", {}, {}, {}, {}},
-        {"", "COM1", {"/dev/ttyS0"}, 0, "", "", {}, {}, {}, {}},
+        {"SCREEN", "COM1", {device("COM1")}, 0, "SCREEN", "SCREEN", {}, {}, {}, {}},
+        {"", "COM1", {device("COM1")}, 0, "", "", {}, {}, {}, {}},
         {"VFD", "", {}, 0, "", "", {}, {}, {}, {}},
-        {"VFD", "com1", {"/dev/ttyS0"}, 0, "VFD", "com1", {}, {}, {}, {}},
-        {"VFD", "LPT1", {"/dev/lp0"}, 0, "VFD", "LPT1", {}, {}, {}, {}},
-        {"  VFD ", " COM2 ", {"/dev/ttyS1"}, 0, "VFD", "COM2", {"/dev/ttyS1"}, {stty("/dev/ttyS1")}, {}, {}},
-        {"VFD", "COM5", {"/dev/ttyS4"}, 1, "VFD", "COM5", {"/dev/ttyS4"}, {stty("/dev/ttyS4")}, {}, resetFailed},
-        {"VFD", "COM4", {}, 0, "VFD", "COM4", {"/dev/ttyS3"}, {}, {}, QStringLiteral("CD連接埠:COM4無法開啟")},
-        {"VFD", "COM7", {"/dev/ttyS6"}, 0, "VFD", "COM7", {"/dev/ttyS6"}, {}, onlyCom1To5, {}},
+        {"VFD", "com1", {device("COM1")}, 0, "VFD", "com1", {}, {}, {}, {}},
+        {"VFD", "LPT1", {device("LPT1")}, 0, "VFD", "LPT1", {}, {}, {}, {}},
+        {"  VFD ", " COM2 ", {device("COM2")}, 0, "VFD", "COM2", {device("COM2")}, {reset("COM2")}, {}, {}},
+        {"VFD", "COM5", {device("COM5")}, 1, "VFD", "COM5", {device("COM5")}, {reset("COM5")}, {}, resetFailed},
+        {"VFD", "COM4", {}, 0, "VFD", "COM4", {device("COM4")}, {}, {}, QStringLiteral("CD連接埠:COM4無法開啟")},
+        {"VFD", "COM7", {device("COM7")}, 0, "VFD", "COM7", {device("COM7")}, {}, onlyCom1To5, {}},
         {"VFD", "COMX", {}, 0, "VFD", "COMX", {}, {}, {}, QStringLiteral("CD連接埠:COMX無法開啟")},
     };
     for (const Case& c : cases) {
@@ -159,50 +127,6 @@ TEST_F(WorkstationTest, PosIdIsWrittenOnlyWhenEmpty)
     fdQorm_InitQorm();
     EXPECT_EQ(gStoreParams.POSID, QStringLiteral(" WS07 ")) << "read as it is, not trimmed";
     EXPECT_EQ(GetSetting(kQormApp, QStringLiteral("SYS"), QStringLiteral("POSID")), QStringLiteral(" WS07 "));
-}
-
-TEST(SerialPorts, DeviceNames)
-{
-    const char* const cases[][2] = {
-        {"COM1", "/dev/ttyS0"}, {"com5", "/dev/ttyS4"}, {"COM10", "/dev/ttyS9"}, {"LPT1", "/dev/lp0"},
-        {"lpt3", "/dev/lp2"},   {"COM0", ""},           {"COM", ""},             {"COM1:", ""},
-        {"SCREEN", ""},         {"", ""},               {"AUX", ""},
-    };
-    for (const auto& c : cases) EXPECT_EQ(PortDevicePath(QLatin1String(c[0])), QLatin1String(c[1])) << c[0];
-
-    FakePorts ports;
-    ports.openable = {QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/lp1")};
-    EXPECT_TRUE(PortCanOpen(QStringLiteral("com1")));
-    EXPECT_TRUE(PortCanOpen(QStringLiteral("LPT2")));
-    EXPECT_FALSE(PortCanOpen(QStringLiteral("COM2")));
-    EXPECT_FALSE(PortCanOpen(QStringLiteral("SCREEN")));
-    EXPECT_EQ(ports.tried, (QStringList{QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/lp1"), QStringLiteral("/dev/ttyS1")}));
-}
-
-TEST(SerialPorts, RealDeviceOpening)
-{
-    // No stand-in: a port whose device is missing can't be opened.
-    EXPECT_FALSE(PortCanOpen(QStringLiteral("COM99")));
-    EXPECT_FALSE(PortCanOpen(QStringLiteral("LPT99")));
-}
-
-TEST(CommandRunner, RunsTheProgramWithItsArgumentsAsTheyAre)
-{
-    EXPECT_EQ(ShellWait(QStringLiteral("true"), {}), 0);
-    EXPECT_EQ(ShellWait(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exit 3")}), 3);
-    // No shell reads the arguments: "$HOME" arrives as the five characters.
-    EXPECT_EQ(ShellWait(QStringLiteral("test"), {QStringLiteral("$HOME"), QStringLiteral("="), QStringLiteral("$HOME")}), 0);
-    EXPECT_EQ(ShellWait(QStringLiteral("test"), {QStringLiteral("$HOME"), QStringLiteral("!="), QDir::homePath()}), 0);
-    EXPECT_EQ(ShellWait(QStringLiteral("no-such-program-brevix"), {}), kCommandStartFailed);
-    EXPECT_LT(kCommandStartFailed, 0);
-}
-
-TEST(CommandRunner, LetsEventsRunWhileItWaits)
-{
-    bool fired = false;
-    QTimer::singleShot(0, [&] { fired = true; });
-    EXPECT_EQ(ShellWait(QStringLiteral("sleep"), {QStringLiteral("0.3")}), 0);
-    EXPECT_TRUE(fired);
 }
 
 TEST(UserSettings, ValuesByApplicationSectionAndKey)

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Runs the Windows test programs of a Windows build (scripts/windows.sh) under Wine: one Wine
+# prefix for the run, made afresh in a temporary folder and kept running (wineserver -p) so that
+# each program starts quickly; each test program once, with all of its cases in one process
+# (CTest, two at a time), on Qt's offscreen platform. Wine runs as a Taiwanese workstation: locale
+# zh-TW, ANSI code page 950 (Big5).
+#
+#   bash scripts/windows-test.sh [build-windows]
+#
+# A skipped test fails the run, as in the test command.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$here/build-windows}
+jobs=${BREVIX_JOBS:-$(nproc)}
+qt=$(cat "$build/qt-prefix")
+work=$(mktemp -d /tmp/brevix-wine.XXXXXX)
+chmod 755 "$work"
+source "$here/scripts/services.sh"
+source "$here/scripts/wine-env.sh"
+stop_wine() {
+  wineserver -k 2>/dev/null || true
+  stop_services
+}
+trap stop_wine EXIT
+# A run that is stopped still stops its server, display and Wine.
+trap 'exit 143' TERM INT
+export QT_HASH_SEED=0
+
+# The virtual display first: Wine's desktop process keeps the display the prefix started with.
+start_xvfb "$work"
+export DISPLAY=$BREVIX_TEST_DISPLAY
+start_postgres "$work"
+echo "== Wine prefix $work/wineprefix (zh-TW, code page 950)"
+wine_env "$work/wineprefix" "$qt"
+wineserver -p >/dev/null 2>&1
+# The offscreen platform draws with Qt's own FreeType: the CJK font and DejaVu from the host.
+mkdir -p "$work/fonts"
+ln -s /usr/share/fonts/truetype/arphic/uming.ttc /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf \
+  /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf "$work/fonts/"
+export QT_QPA_FONTDIR
+QT_QPA_FONTDIR=$(winepath_of "$work/fonts")
+
+echo "== the test programs under Wine"
+(cd "$build" && ctest --output-on-failure -j "$jobs") | tee "$work/ctest.log"
+if grep -q -e "The following tests did not run" -e "^\[  SKIPPED \]" "$work/ctest.log"; then
+  echo "skipped tests above: a skipped test fails the test command"
+  exit 1
+fi
+
+echo "== the window under Wine in the virtual display"
+bash "$here/scripts/wine-window-test.sh" "$build" "$qt" "$work"
