@@ -80,16 +80,14 @@ QString CutToCodePageBytes(const QString& text, int maxBytes)
 }
 
 NamedCodePage::NamedCodePage(const QString& name)
-    : name_(name), encoder_(makeEncoder(name)), decoder_(makeDecoder(name))
+    : name_(name), utf8_(isUtf8Name(name))
 {
-    // makeEncoder falls back on UTF-8 for a name it does not know; a store's code page must be known.
-    const QByteArray latin = name.toLatin1();
-    valid_ = isUtf8Name(name) || name == kSystem
-        || (!name.isEmpty() && QStringEncoder(latin.constData()).isValid() && QStringDecoder(latin.constData()).isValid());
+    // The system's converters fall back on UTF-8 for a name they do not know; a store's code page
+    // must be known.
+    valid_ = utf8_ || name == code_page::kSystem || (!name.isEmpty() && code_page::Known(name));
     QByteArray ascii;
     for (char c = 1; c < 0x7f; ++c) ascii += c;
-    decoder_.resetState();
-    asciiKept_ = valid_ && QString(decoder_.decode(ascii)) == QString::fromLatin1(ascii);
+    asciiKept_ = valid_ && decode(ascii) == QString::fromLatin1(ascii);
 }
 
 namespace {
@@ -106,14 +104,14 @@ bool isAscii(QByteArrayView bytes)
 QString NamedCodePage::decode(QByteArrayView bytes) const
 {
     if (asciiKept_ && isAscii(bytes)) return QString::fromLatin1(bytes);
-    decoder_.resetState();
-    return decoder_.decode(bytes);
+    if (utf8_) return QString::fromUtf8(bytes);
+    return code_page::Decode(name_, bytes.toByteArray());
 }
 
 QByteArray NamedCodePage::encode(QStringView text) const
 {
-    encoder_.resetState();
-    return encoder_.encode(text);
+    if (utf8_) return text.toUtf8();
+    return code_page::Encode(name_, text);
 }
 
 bool NamedCodePage::keeps(QByteArrayView bytes) const

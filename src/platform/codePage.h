@@ -6,8 +6,6 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
-#include <QStringDecoder>
-#include <QStringEncoder>
 
 namespace brevix {
 
@@ -25,9 +23,9 @@ QString FromCodePage(const QByteArray& bytes);
 // split, so a double-byte character that would straddle the limit is left out whole.
 QString CutToCodePageBytes(const QString& text, int maxBytes);
 
-// The converters of one named code page ("Big5", "cp950", "UTF-8"), made once for many texts: the
-// texts of a store kept in another code page than the system's. Not thread-safe (the converters
-// keep state between calls, reset before each text).
+// One named code page ("Big5", "cp950", "UTF-8"), checked once for many texts: the texts of a store
+// kept in another code page than the system's, converted by the system's converters (ASCII bytes
+// that the code page keeps as they are skip them).
 class NamedCodePage {
 public:
     // Invalid when no converter knows the name.
@@ -44,10 +42,9 @@ public:
 
 private:
     QString name_;
+    bool utf8_ = false;
     bool valid_ = false;
     bool asciiKept_ = false;   // ASCII bytes are the same characters (Big5, UTF-8, ...): no converter for them
-    mutable QStringEncoder encoder_;
-    mutable QStringDecoder decoder_;
 };
 
 // Forces the code page (for tests); the empty name returns to the system's. Returns the name it
