@@ -225,28 +225,53 @@ std::vector<SavedRow> ReadRows(Connection& cnt, const QString& table, const QStr
     return readRows(cnt, table, [&](const QString& head) { return cnt.executePrepared(head + where, values); });
 }
 
-void InsertRow(Connection& cnt, const SavedRow& row, long* affected)
+void InsertRows(Connection& cnt, const std::vector<SavedRow>& rows, long* affected)
 {
-    const ColumnTraits traits = ColumnTraitsOf(cnt, row.table);
-    QStringList columns, marks;
-    QVariantList values;
+    if (affected) *affected = 0;
+    if (rows.empty()) return;
+    const SavedRow& first = rows.front();
+    const ColumnTraits traits = ColumnTraitsOf(cnt, first.table);
+    // The columns written: all but those the database generates.
+    QStringList columns, quoted;
     bool identity = false;
-    for (const SavedValue& v : row.values) {
-        // A generated column is the database's to compute again.
+    for (const SavedValue& v : first.values) {
         if (traits.generated.contains(v.column, Qt::CaseInsensitive)) continue;
         identity = identity || traits.identities.contains(v.column, Qt::CaseInsensitive);
-        columns << QuotedName(cnt, v.column);
-        marks << QStringLiteral("?");
-        values << v.bound();
+        columns << v.column;
+        quoted << QuotedName(cnt, v.column);
     }
+    const QString marks = QLatin1Char('(') + QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
+    // A list of rows to a statement where the database takes one, at most about a thousand values
+    // (SQL Server takes 2100); one row to a statement elsewhere.
+    const QString product = cnt.product();
+    const bool manyRows = product == QLatin1String("SQLite") || product == QLatin1String("PostgreSQL")
+        || product == QLatin1String("Microsoft SQL Server");
+    const size_t perStatement =
+        manyRows ? static_cast<size_t>(std::max<qsizetype>(1, 1000 / std::max<qsizetype>(1, columns.size()))) : 1;
     // An identity goes back with its own value where the database lets it.
-    const IdentityInsert insert = identity ? IdentityInsertOf(cnt, row.table, traits) : IdentityInsert();
+    const IdentityInsert insert = identity ? IdentityInsertOf(cnt, first.table, traits) : IdentityInsert();
     if (!insert.before.isEmpty()) cnt.execute(insert.before);
-    cnt.executePrepared(QStringLiteral("INSERT INTO %1 (%2)%3 VALUES (%4)")
-                            .arg(row.table, columns.join(QStringLiteral(", ")), insert.overriding, marks.join(QStringLiteral(", "))),
-                        values, affected);
+    for (size_t from = 0; from < rows.size(); from += perStatement) {
+        const size_t to = std::min(rows.size(), from + perStatement);
+        QStringList tuples;
+        QVariantList values;
+        for (size_t r = from; r < to; ++r) {
+            for (const QString& column : columns) {
+                const SavedValue* v = rows[r].find(column);
+                values << (v ? v->bound() : QVariant(QMetaType::fromType<QString>()));
+            }
+            tuples << marks;
+        }
+        long inserted = 0;
+        cnt.executePrepared(QStringLiteral("INSERT INTO %1 (%2)%3 VALUES %4")
+                                .arg(first.table, quoted.join(QStringLiteral(", ")), insert.overriding, tuples.join(QStringLiteral(", "))),
+                            values, &inserted);
+        if (affected) *affected += inserted;
+    }
     if (!insert.after.isEmpty()) cnt.execute(insert.after);
 }
+
+void InsertRow(Connection& cnt, const SavedRow& row, long* affected) { InsertRows(cnt, {row}, affected); }
 
 QString MatchRow(const Connection& cnt, const SavedRow& row, const QStringList& except, QVariantList& values)
 {

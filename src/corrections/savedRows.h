@@ -54,8 +54,11 @@ std::vector<SavedRow> ReadRows(Connection& cnt, const QString& table, const Stat
 // The same with a clause of "?" placeholders and the values bound to them as they are.
 std::vector<SavedRow> ReadRows(Connection& cnt, const QString& table, const QString& where, const QVariantList& values);
 
-// Writes row back into its table, leaving the columns the database generates to it and giving an
-// identity column its value where the database allows it; affected receives the rows inserted.
+// Writes rows (all of one table) back, leaving the columns the database generates to it and giving
+// an identity column its value where the database allows it, as many rows to a statement as the
+// database takes in one (a round trip each, inside an undo's locks); affected receives the rows
+// inserted. InsertRow writes one.
+void InsertRows(Connection& cnt, const std::vector<SavedRow>& rows, long* affected = nullptr);
 void InsertRow(Connection& cnt, const SavedRow& row, long* affected = nullptr);
 
 // " AND col = ?" for every column of row except those in except (NULL values as "IS NULL"), with

@@ -204,58 +204,6 @@ std::optional<QString> RunningNumber(Connection& cnt, const QString& code, const
     return value;
 }
 
-// Writes rows (all of one table) back as InsertRow does, as many to a statement as the database
-// takes in one (a round trip each, inside the undo's locks); affected receives the rows inserted.
-void InsertRows(Connection& cnt, const std::vector<SavedRow>& rows, long* affected)
-{
-    *affected = 0;
-    const QString product = cnt.product();
-    if (rows.size() < 2
-        || (product != QLatin1String("SQLite") && product != QLatin1String("PostgreSQL")
-            && product != QLatin1String("Microsoft SQL Server"))) {
-        for (const SavedRow& row : rows) {
-            long inserted = 0;
-            InsertRow(cnt, row, &inserted);
-            *affected += inserted;
-        }
-        return;
-    }
-    const SavedRow& first = rows.front();
-    const ColumnTraits traits = ColumnTraitsOf(cnt, first.table);
-    // The columns written: all but those the database generates.
-    QStringList columns, quoted;
-    bool identity = false;
-    for (const SavedValue& v : first.values) {
-        if (traits.generated.contains(v.column, Qt::CaseInsensitive)) continue;
-        identity = identity || traits.identities.contains(v.column, Qt::CaseInsensitive);
-        columns << v.column;
-        quoted << QuotedName(cnt, v.column);
-    }
-    const QString marks = QLatin1Char('(') + QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
-    // At most about a thousand values to a statement (SQL Server takes 2100).
-    const size_t perStatement = static_cast<size_t>(std::max<qsizetype>(1, 1000 / std::max<qsizetype>(1, columns.size())));
-    const IdentityInsert insert = identity ? IdentityInsertOf(cnt, first.table, traits) : IdentityInsert();
-    if (!insert.before.isEmpty()) cnt.execute(insert.before);
-    for (size_t from = 0; from < rows.size(); from += perStatement) {
-        const size_t to = std::min(rows.size(), from + perStatement);
-        QStringList tuples;
-        QVariantList values;
-        for (size_t r = from; r < to; ++r) {
-            for (const QString& column : columns) {
-                const SavedValue* v = rows[r].find(column);
-                values << (v ? v->bound() : QVariant(QMetaType::fromType<QString>()));
-            }
-            tuples << marks;
-        }
-        long inserted = 0;
-        cnt.executePrepared(QStringLiteral("INSERT INTO %1 (%2)%3 VALUES %4")
-                                .arg(first.table, quoted.join(QStringLiteral(", ")), insert.overriding, tuples.join(QStringLiteral(", "))),
-                            values, &inserted);
-        *affected += inserted;
-    }
-    if (!insert.after.isEmpty()) cnt.execute(insert.after);
-}
-
 // ---- one undo per command ----------------------------------------------------------------------
 
 // The deleted bill, its orders and its items go back as they were, as long as neither the bill's
