@@ -123,6 +123,23 @@ TEST_P(GuardTest, AFailedRollbackToASavepointThrowsOnceAndTheTransactionEnds)
     EXPECT_EQ(rows(), QStringList{QStringLiteral("2")});
 }
 
+// The open connection's dialect is its store's (the product decides over the ODBC provider); the
+// closed one's is its provider's alone.
+TEST_P(GuardTest, TheOpenConnectionsDialectIsItsStoresOwn)
+{
+    const bool sqlite = GetParam() == Backend::SQLite;
+    const Dialect open = gCNT->dialect();
+    EXPECT_EQ(open.kind(), sqlite ? StoreKind::SQLite : StoreKind::PostgreSQL);
+    EXPECT_EQ(open.keepsDatesAsText(), sqlite);
+    EXPECT_EQ(open.product(), gCNT->product());
+    EXPECT_EQ(open.beginStatement(), sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QString());
+    Connection closed;
+    closed.setConnectionString(store->connectionString());
+    EXPECT_EQ(closed.dialect().kind(), sqlite ? StoreKind::SQLite : StoreKind::Odbc);
+    EXPECT_FALSE(closed.dialect().keepsDatesAsText());
+    EXPECT_EQ(closed.dialect().sqlNow(), open.sqlNow());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, GuardTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL), test::BackendParamName);
 
 }  // namespace
