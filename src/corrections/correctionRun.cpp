@@ -36,6 +36,7 @@
 #include "db/statement.h"
 #include "db/storeCatalog.h"
 #include "db/storeIdentity.h"
+#include "db/transaction.h"
 #include "messages/auditLog.h"
 #include "messages/statusLine.h"
 #include "messages/users.h"
@@ -94,21 +95,21 @@ const QString kNotWholeUndo = QStringLiteral("無法復原:復原結果不完整
 // Takes the correction's table locks inside the transaction open on cnt, all or none, trying again
 // while another connection holds one. False when they could not be had: the transaction is then
 // rolled back.
-bool TakeTableLocks(Connection& cnt)
+bool TakeTableLocks(Connection& cnt, Transaction& transaction)
 {
     for (int attempt = 0;; ++attempt) {
         if (LockTablesForWriting(cnt, kCorrectionTables)) return true;
-        cnt.rollbackTrans();
+        transaction.rollBack();
         if (attempt + 1 >= kLockTries) return false;
         clock().sleep(kLockPauses[attempt % std::size(kLockPauses)]);
-        cnt.beginTrans();
+        transaction.begin();
     }
 }
 
 // Ends the transaction of a correction that changes nothing, then shows why.
-void Refuse(Connection& cnt, bool transactional, const QString& refusal)
+void Refuse(Connection& cnt, Transaction& transaction, const QString& refusal)
 {
-    if (transactional) cnt.rollbackTrans();
+    if (transaction.isOpen()) transaction.rollBack();
     Ignored([&] { EndTableLocks(cnt); });
     MsgBox(refusal, MsgIcon::Exclamation);
 }
@@ -255,12 +256,13 @@ private:
     // statement would abort the whole transaction; true when it succeeded, else it is logged.
     static bool readBehindSavepoint(Connection& cnt, const std::function<void()>& read)
     {
-        const SavepointStatements savepoints = cnt.savepoints();
-        const bool behindSavepoint = savepoints.any() && !cnt.keepsDatesAsText();
-        const QString savepoint = QStringLiteral(" BrevixJournal");
-        if (behindSavepoint) cnt.execute(savepoints.set + savepoint);
+        std::optional<Savepoint> savepoint;
+        if (cnt.dialect().readsBehindSavepoint()) savepoint.emplace(cnt, QStringLiteral("BrevixJournal"));
         const bool ok = Logged(kWriteJournal, read);
-        if (!ok && behindSavepoint) cnt.execute(savepoints.rollBackTo + savepoint);
+        if (savepoint) {
+            if (!ok) savepoint->rollBack();
+            savepoint->keep();
+        }
         return ok;
     }
 
@@ -482,22 +484,23 @@ Reload CorrectionRun(Connection& cnt, const CorrectionContext& context, const Co
     bool undecided = !transactional;
     const bool undo = correction.journal.undoOf != 0;
     bool deferredKeys = false;
+    Transaction transaction(cnt, Transaction::Later{});
     try {
         if (transactional) {
             // What the store's catalogue says is read before the locks, and only once.
             ReadCatalogue(cnt, kCorrectionTables);
             for (const ForeignKey& key : ForeignKeysAmong(cnt, kCorrectionTables)) deferredKeys = deferredKeys || key.deferred;
-            cnt.beginTrans();
-            if (!TakeTableLocks(cnt)) {
+            transaction.begin();
+            if (!TakeTableLocks(cnt, transaction)) {
                 journal.failed();
-                Refuse(cnt, false, undo ? kBusyUndo : kBusy);
+                Refuse(cnt, transaction, undo ? kBusyUndo : kBusy);
                 return Reload::None;
             }
         }
         for (const Guard& guard : correction.guards) {
             if (!guard.refuses(cnt)) continue;
             journal.failed();
-            Refuse(cnt, transactional, guard.refusal);
+            Refuse(cnt, transaction, guard.refusal);
             return Reload::None;
         }
         journal.capture(cnt, correction.journal);
@@ -508,7 +511,7 @@ Reload CorrectionRun(Connection& cnt, const CorrectionContext& context, const Co
             else cnt.execute(change.statement, counted ? &affected : nullptr);
             if (!change.noRowRefusal.isEmpty() && affected == 0) {
                 if (!undecided) journal.failed();
-                Refuse(cnt, transactional, change.noRowRefusal);
+                Refuse(cnt, transaction, change.noRowRefusal);
                 return Reload::None;
             }
             if (change.message.isEmpty()) continue;
@@ -529,10 +532,10 @@ Reload CorrectionRun(Connection& cnt, const CorrectionContext& context, const Co
         if (auditInside) audit = WriteAPLogBehindSavepoint(cnt, ProgramFileName(), correction.action, correction.auditMessage);
         journal.write(audit);
         undecided = true;
-        if (transactional) cnt.commitTrans();
+        if (transactional) transaction.commit();
     } catch (const Refusal& refusal) {
         journal.failed();
-        Refuse(cnt, transactional, refusal.text);
+        Refuse(cnt, transaction, refusal.text);
         return Reload::None;
     } catch (const RunError& error) {
         // Another connection's lock, or a foreign key, is a refusal with nothing changed, and no
@@ -546,7 +549,7 @@ Reload CorrectionRun(Connection& cnt, const CorrectionContext& context, const Co
             if (constraint.isEmpty()) failure = StoreFailure::Other;
         }
         const bool refused = failure == StoreFailure::ForeignKey || (failure == StoreFailure::Busy && !undecided);
-        if (transactional) Ignored([&] { cnt.rollbackTrans(); });
+        transaction.rollBackQuietly();
         Ignored([&] { EndTableLocks(cnt); });
         if (!refused) {
             if (!undecided) journal.failed();
@@ -561,7 +564,7 @@ Reload CorrectionRun(Connection& cnt, const CorrectionContext& context, const Co
     } catch (...) {
         // The driver may have ended the transaction already; the first failure is what counts.
         // The panel keeps what it showed: none of this correction happened.
-        if (transactional) Ignored([&] { cnt.rollbackTrans(); });
+        transaction.rollBackQuietly();
         Ignored([&] { EndTableLocks(cnt); });
         if (!undecided) journal.failed();
         else if (transactional) journal.commitFailed(cnt);
