@@ -2,8 +2,10 @@
 // connection (its own thread) inserts bills with their orders and items into the same business
 // day, one transaction per bill, while the window renumbers and deletes bills. Each correction
 // waits at its first status message until the till has committed another bill, so that till rows
-// are committed while every correction runs. Afterwards every row the till committed is there
-// and every correction is whole.
+// are committed while every correction runs; the till then pauses between two bills until the
+// correction has ended, so that the correction's table locks never depend on catching the till
+// between two of its transactions (how long a correction waits for a till is the locked-store
+// tests' matter). Afterwards every row the till committed is there and every correction is whole.
 #include "correctionsFixture.h"
 #include "faultsFixture.h"
 
@@ -18,7 +20,9 @@
 #include <QSqlQuery>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <iostream>
+#include <mutex>
 #include <thread>
 
 namespace brevix::test::faults {
@@ -33,8 +37,26 @@ public:
 
     void stop()
     {
+        release();
         stop_ = true;
         if (thread_.joinable()) thread_.join();
+    }
+    // Asks the till to pause before its next bill, and returns once it holds no transaction;
+    // false when it failed or stopped instead.
+    bool hold()
+    {
+        std::unique_lock lock(gate_);
+        hold_ = true;
+        gateChanged_.wait(lock, [this] { return held_ || failed_ || finished_; });
+        return held_;
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(gate_);
+            hold_ = false;
+        }
+        gateChanged_.notify_all();
     }
     // Waits until the till has committed at least n bills; false when it failed or took a minute
     // (a limit that only ever fails a run).
@@ -64,6 +86,7 @@ private:
             }
             const QDateTime day(kDay, QTime(0, 0));
             for (int n = 1; !failed_ && !stop_; ++n) {
+                pauseWhileHeld();
                 const QString bill = QStringLiteral("B240102%1").arg(n, 4, 10, QLatin1Char('0'));
                 const QString order = QStringLiteral("Z-%1").arg(n);
                 QSqlQuery q(db);
@@ -96,10 +119,28 @@ private:
             db.close();
         }
         QSqlDatabase::removeDatabase(name);
+        {
+            std::lock_guard lock(gate_);
+            finished_ = true;
+        }
+        gateChanged_.notify_all();
+    }
+    // Between two bills: while the test holds the till, it waits here, outside any transaction.
+    void pauseWhileHeld()
+    {
+        std::unique_lock lock(gate_);
+        if (!hold_) return;
+        held_ = true;
+        gateChanged_.notify_all();
+        gateChanged_.wait(lock, [this] { return !hold_; });
+        held_ = false;
     }
 
     QString odbc_;
     std::atomic<bool> stop_{false};
+    std::mutex gate_;
+    std::condition_variable gateChanged_;
+    bool hold_ = false, held_ = false, finished_ = false;   // under gate_
     std::thread thread_;
 };
 
@@ -146,13 +187,14 @@ TEST(ConcurrentTills, EveryTillRowStaysAndEveryCorrectionIsWhole)
     ASSERT_TRUE(till.waitFor(3)) << till.error.toStdString();
     const int atStart = till.bills_;
 
-    // The first status message of each correction waits for the till's next bill.
+    // The first status message of each correction waits for the till's next bill, then holds the
+    // till between two bills until the correction has ended.
     int atCommandStart = 0;
     bool waited = false, tillWentOn = false;
     store.recorder().onPause = [&] {
         if (waited) return;
         waited = true;
-        tillWentOn = till.waitFor(atCommandStart + 1);
+        tillWentOn = till.waitFor(atCommandStart + 1) && till.hold();
     };
 
     // Odd bills get the serial 200 + i, even ones are deleted; each while the till writes.
@@ -173,6 +215,7 @@ TEST(ConcurrentTills, EveryTillRowStaysAndEveryCorrectionIsWhole)
             w.cmdDelete_Click();
             deleted.emplace_back(bill, rows);
         }
+        till.release();
         ASSERT_TRUE(waited) << bill.toStdString() << ": no status message";
         ASSERT_TRUE(tillWentOn) << bill.toStdString() << ": the till committed nothing while it ran " << till.error.toStdString();
         EXPECT_GT(till.bills_.load(), atCommandStart);
