@@ -35,9 +35,9 @@ SavedGlobals::SavedGlobals()
     keep(gLogFile);
     keep(gCalendar);
     keep(gDateSep);
-    keepSeam(setPrompts);
-    keepSeam(setClock);
-    keepSeam(setProcessEnd);
+    keepSeam(SetPrompts);
+    keepSeam(SetClockForTests);
+    keepSeam(SetProcessEndForTests);
     keepSeam(SetCodePageForTests);
     keepSeam(SetLogonUserNameForTests);
     keepSeam(SetWorkstationNameForTests);
@@ -70,7 +70,7 @@ SavedGlobals::SavedGlobals()
     keep(gMsgCmd);
     keep(gMsgRst);
 
-    // window
+    // corrections
     keep(gJnlFile);
 
     // startup
