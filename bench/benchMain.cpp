@@ -96,10 +96,10 @@ int main(int argc, char** argv)
     options.emptyExe = parser.value(emptyOpt);
     options.beforeExe = parser.value(beforeOpt);
     BenchPrompts prompts;
-    setPrompts(&prompts);
+    SetPrompts(&prompts);
     options.prompts = &prompts;
     BenchClock clock;
-    setClock(&clock);
+    SetClockForTests(&clock);
     options.clock = &clock;
 
     // The settings a started program would have; logs and the audit's program name in the work folder.
@@ -145,7 +145,7 @@ int main(int argc, char** argv)
     report.printTargets();
     if (QFileInfo(gErrFile).exists())
         std::printf("\nerror reports were written: %s\n", qPrintable(gErrFile));
-    setClock(nullptr);
-    setPrompts(nullptr);
+    SetClockForTests(nullptr);
+    SetPrompts(nullptr);
     return failures ? 1 : 0;
 }

@@ -43,15 +43,18 @@ set(BREVIX_PCH_SQL <QSqlDatabase> <QSqlError> <QSqlQuery> <QSqlRecord>)
 set(BREVIX_PCH_WIDGETS
   <QApplication> <QHeaderView> <QLabel> <QLineEdit> <QMenu> <QPainter> <QPushButton> <QTableView>
   <QWidget>)
-set(BREVIX_PCH_TEST <QTest> <gtest/gtest.h>)
+set(BREVIX_PCH_GTEST <gtest/gtest.h>)
+set(BREVIX_PCH_QTEST <QTest>)
 set(BREVIX_PCH_KINDS
   core "BREVIX_PCH_CORE"
   sql "BREVIX_PCH_CORE;BREVIX_PCH_SQL"
   widgets "BREVIX_PCH_CORE;BREVIX_PCH_WIDGETS"
-  test "BREVIX_PCH_CORE;BREVIX_PCH_SQL;BREVIX_PCH_WIDGETS;BREVIX_PCH_TEST")
+  test_core "BREVIX_PCH_CORE;BREVIX_PCH_SQL;BREVIX_PCH_GTEST"
+  test "BREVIX_PCH_CORE;BREVIX_PCH_SQL;BREVIX_PCH_WIDGETS;BREVIX_PCH_GTEST;BREVIX_PCH_QTEST")
 
 # brevix_pch(<target> <kind> [ALONE]): kind is core (Qt Core), sql (Qt Core and SQL), widgets (Qt
-# Core and Widgets) or test (all of them and GoogleTest); the target links what its kind names.
+# Core and Widgets), test_core (Qt Core and SQL and GoogleTest) or test (all of them and Qt Test);
+# the target links what its kind names.
 function(brevix_pch target kind)
   cmake_parse_arguments(ARG "ALONE" "" "" ${ARGN})
   if(NOT BREVIX_PCH)
@@ -91,18 +94,22 @@ function(brevix_library_settings target)
   endif()
 endfunction()
 
-# brevix_part(<name> FILES <files...> [LIBS <targets...>] [STRICT])
+# brevix_part(<name> FILES <files...> [LIBS <targets...>] [PCH <kind>] [STRICT])
 # Some files of an area as a static library of their own, for a target that is to link them
 # without the rest of the area (a fuzz target that must reach neither files nor the driver
-# manager). The area names the part under PARTS, leaves its files out and links it.
+# manager, tests that must link no widgets). The area names the part under PARTS, leaves its files
+# out and links it.
 function(brevix_part name)
-  cmake_parse_arguments(ARG "STRICT" "" "FILES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "STRICT" "PCH" "FILES;LIBS" ${ARGN})
   list(TRANSFORM ARG_FILES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
   add_library(${name} STATIC ${ARG_FILES})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   brevix_library_settings(${name})
   if(ARG_STRICT)
     brevix_strict(${name})
+  endif()
+  if(ARG_PCH)
+    brevix_pch(${name} ${ARG_PCH})
   endif()
 endfunction()
 
@@ -139,19 +146,57 @@ function(brevix_test_code target)
   endif()
 endfunction()
 
-# brevix_test(<area> [LIBS <targets...>] [EXCLUDE <files...>]): one GoogleTest executable per
-# folder of tests/ (every .cpp and .h in it but the excluded ones), each case its own CTest test.
+# brevix_uses_widgets(<variable> <targets...>): ON when one of the targets links Qt Widgets or Qt
+# Gui, itself or through a library it links.
+function(brevix_uses_widgets var)
+  set(todo ${ARGN})
+  set(seen)
+  while(todo)
+    list(POP_FRONT todo item)
+    # A static library's private links are its users' too, wrapped in LINK_ONLY.
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.+)>$" "\\1" item "${item}")
+    if(item MATCHES "Qt6::(Widgets|Gui)")
+      set(${var} ON PARENT_SCOPE)
+      return()
+    endif()
+    if(NOT TARGET ${item} OR item IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    get_target_property(links ${item} INTERFACE_LINK_LIBRARIES)
+    if(links)
+      list(APPEND todo ${links})
+    endif()
+  endwhile()
+  set(${var} OFF PARENT_SCOPE)
+endfunction()
+
+# brevix_test(<area> [LIBRARY <target>] [LIBS <targets...>] [EXCLUDE <files...>]): one GoogleTest
+# executable per folder of tests/ (every .cpp and .h in it but the excluded ones), each case its
+# own CTest test. It links the area's library (or LIBRARY, a part of the area that its tests
+# need alone) and LIBS. Where none of them brings widgets the program links the test support
+# without widgets and runs in a QCoreApplication; otherwise the whole support, in a QApplication
+# (tests/support).
 function(brevix_test area)
-  cmake_parse_arguments(ARG "" "" "LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "LIBRARY" "LIBS;EXCLUDE" ${ARGN})
+  if(NOT ARG_LIBRARY)
+    set(ARG_LIBRARY ${area})
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   foreach(file IN LISTS ARG_EXCLUDE)
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
   endforeach()
   brevix_system_sources(sources)
   add_executable(test_${area} ${sources})
-  target_link_libraries(test_${area} PRIVATE ${area} testsupport ${ARG_LIBS})
   brevix_test_code(test_${area})
-  brevix_pch(test_${area} test)
+  brevix_uses_widgets(widgets ${ARG_LIBRARY} ${ARG_LIBS})
+  if(widgets)
+    target_link_libraries(test_${area} PRIVATE ${ARG_LIBRARY} testsupport ${ARG_LIBS})
+    brevix_pch(test_${area} test)
+  else()
+    target_link_libraries(test_${area} PRIVATE ${ARG_LIBRARY} testsupport_core testmain_core ${ARG_LIBS})
+    brevix_pch(test_${area} test_core)
+  endif()
   if(CMAKE_CROSSCOMPILING)
     # Under an emulator (Wine) each start costs far more than a case: one test a program, all of
     # its cases in one process.

@@ -21,7 +21,7 @@ Clock* gClock = nullptr;
 
 Clock& clock() { return gClock ? *gClock : gRealClock; }
 
-Clock* setClock(Clock* c)
+Clock* SetClockForTests(Clock* c)
 {
     Clock* old = gClock;
     gClock = c;

@@ -15,8 +15,9 @@ public:
 
 // The installed clock; the real one while none is installed.
 Clock& clock();
-// Installs c (not owned; nullptr restores the real clock). Returns the previous one.
-Clock* setClock(Clock* c);
+// Installs c (not owned; nullptr restores the real clock). Returns the previous one. Only tests and
+// benchmarks install a clock of their own.
+Clock* SetClockForTests(Clock* c);
 
 inline QDateTime Now() { return clock().now(); }
 

@@ -38,7 +38,7 @@ ProcessEnd* gProcessEnd = nullptr;
 
 ProcessEnd& processEnd() { return gProcessEnd ? *gProcessEnd : gRealProcessEnd; }
 
-ProcessEnd* setProcessEnd(ProcessEnd* p)
+ProcessEnd* SetProcessEndForTests(ProcessEnd* p)
 {
     ProcessEnd* old = gProcessEnd;
     gProcessEnd = p;

@@ -12,8 +12,9 @@ public:
 
 // The installed process end; the real one while none is installed.
 ProcessEnd& processEnd();
-// Installs p (not owned; nullptr restores the real one). Returns the previous one.
-ProcessEnd* setProcessEnd(ProcessEnd* p);
+// Installs p (not owned; nullptr restores the real one). Returns the previous one. Only tests
+// install a process end of their own.
+ProcessEnd* SetProcessEndForTests(ProcessEnd* p);
 
 // Ends the process with exitCode, without running exit handlers or destructors, after flushing
 // the C streams. In a build with AddressSanitizer the leak check that would run at a normal exit

@@ -27,7 +27,7 @@ Prompts* gPrompts = nullptr;
 
 Prompts& prompts() { return gPrompts ? *gPrompts : gHeadless; }
 
-Prompts* setPrompts(Prompts* p)
+Prompts* SetPrompts(Prompts* p)
 {
     Prompts* old = gPrompts;
     gPrompts = p;

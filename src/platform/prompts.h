@@ -37,7 +37,7 @@ public:
 // silent.
 Prompts& prompts();
 // Installs p (not owned; nullptr restores the fallback). Returns the previous one.
-Prompts* setPrompts(Prompts* p);
+Prompts* SetPrompts(Prompts* p);
 
 // Short forms used everywhere.
 inline MsgResult MsgBox(const QString& text, MsgIcon icon = MsgIcon::None, MsgButtons buttons = MsgButtons::OK)

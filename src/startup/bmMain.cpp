@@ -127,7 +127,7 @@ int sub_Main(int argc, char** argv)
     int qtArgc = static_cast<int>(qtArguments.size());
     QApplication app(qtArgc, qtArgv.data());
     QtPrompts qtPrompts;
-    setPrompts(&qtPrompts);
+    SetPrompts(&qtPrompts);
     PrepareDesktopApplication(app);
     StartupMark("Qt application");
 

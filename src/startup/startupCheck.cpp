@@ -55,7 +55,7 @@ class Check {
 public:
     explicit Check(std::FILE* out) : out_(out)
     {
-        previousPrompts_ = setPrompts(&prompts_);
+        previousPrompts_ = SetPrompts(&prompts_);
         previousListener_ = SetRunErrorListener([this](const QString& routine, const RunError& error) {
             heard_.push_back({routine, error.number(), MaskPasswords(error.description())});
         });
@@ -63,7 +63,7 @@ public:
     ~Check()
     {
         SetRunErrorListener(previousListener_);
-        setPrompts(previousPrompts_);
+        SetPrompts(previousPrompts_);
     }
     Check(const Check&) = delete;
     Check& operator=(const Check&) = delete;

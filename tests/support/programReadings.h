@@ -13,7 +13,8 @@ namespace brevix::test {
 QString ErrorLog();
 // Number of error records in an error log text.
 int ErrorRecords(const QString& log);
-// The texts of column col of grid's data rows (the fixed top row left out).
+// The texts of column col of grid's data rows (the fixed top row left out). In the widgets' test
+// support only (gridReadings.cpp).
 QStringList ColumnTexts(const FlexGrid& grid, int col);
 
 }  // namespace brevix::test

@@ -18,14 +18,32 @@
 #include "platform/serialPort.h"
 #include "platform/singleInstance.h"
 #include "platform/userSettings.h"
-#include "startup/bmMain.h"
 #include "startup/settings.h"
 #include "startup/storeParameters.h"
 #include "corrections/correctionJournal.h"
 
 #include <QDir>
+#include <gtest/gtest.h>
+#include <memory>
 
 namespace brevix::test {
+
+namespace {
+
+std::vector<void (*)(SavedGlobals&)>& moreGlobals()
+{
+    static std::vector<void (*)(SavedGlobals&)> more;
+    return more;
+}
+
+class KeepGlobals final : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { kept_ = std::make_unique<SavedGlobals>(); }
+    void OnTestEnd(const ::testing::TestInfo&) override { kept_.reset(); }
+
+    std::unique_ptr<SavedGlobals> kept_;
+};
+
+}  // namespace
 
 SavedGlobals::SavedGlobals()
 {
@@ -35,9 +53,9 @@ SavedGlobals::SavedGlobals()
     keep(gLogFile);
     keep(gCalendar);
     keep(gDateSep);
-    keepSeam(setPrompts);
-    keepSeam(setClock);
-    keepSeam(setProcessEnd);
+    keepSeam(SetPrompts);
+    keepSeam(SetClockForTests);
+    keepSeam(SetProcessEndForTests);
     keepSeam(SetCodePageForTests);
     keepSeam(SetLogonUserNameForTests);
     keepSeam(SetWorkstationNameForTests);
@@ -70,7 +88,7 @@ SavedGlobals::SavedGlobals()
     keep(gMsgCmd);
     keep(gMsgRst);
 
-    // window
+    // corrections
     keep(gJnlFile);
 
     // startup
@@ -80,12 +98,21 @@ SavedGlobals::SavedGlobals()
     keep(gAmtFmt);
     keep(gCaptionFile);
     keep(gStoreParams);
-    keep(gMainForm);
+
+    for (auto keepMore : moreGlobals()) keepMore(*this);
 }
 
 SavedGlobals::~SavedGlobals()
 {
     for (auto it = restore_.rbegin(); it != restore_.rend(); ++it) (*it)();
+}
+
+void SavedGlobals::AlsoKeep(void (*keepMore)(SavedGlobals&)) { moreGlobals().push_back(keepMore); }
+
+int RunAllTestsKeepingGlobals()
+{
+    ::testing::UnitTest::GetInstance()->listeners().Append(new KeepGlobals);
+    return RUN_ALL_TESTS();
 }
 
 }  // namespace brevix::test

@@ -2,8 +2,8 @@
 
 namespace brevix::test {
 
-ScriptedClock::ScriptedClock() { previous_ = setClock(this); }
-ScriptedClock::~ScriptedClock() { setClock(previous_); }
+ScriptedClock::ScriptedClock() { previous_ = SetClockForTests(this); }
+ScriptedClock::~ScriptedClock() { SetClockForTests(previous_); }
 
 void ScriptedClock::sleep(int ms)
 {
@@ -11,7 +11,7 @@ void ScriptedClock::sleep(int ms)
     if (onSleep) onSleep();
 }
 
-RecordedProcessEnd::RecordedProcessEnd() { previous_ = setProcessEnd(this); }
-RecordedProcessEnd::~RecordedProcessEnd() { setProcessEnd(previous_); }
+RecordedProcessEnd::RecordedProcessEnd() { previous_ = SetProcessEndForTests(this); }
+RecordedProcessEnd::~RecordedProcessEnd() { SetProcessEndForTests(previous_); }
 
 }  // namespace brevix::test

@@ -4,8 +4,8 @@
 
 namespace brevix::test {
 
-ScriptedPrompts::ScriptedPrompts() { previous_ = setPrompts(this); }
-ScriptedPrompts::~ScriptedPrompts() { setPrompts(previous_); }
+ScriptedPrompts::ScriptedPrompts() { previous_ = SetPrompts(this); }
+ScriptedPrompts::~ScriptedPrompts() { SetPrompts(previous_); }
 
 ScriptedPrompts& ScriptedPrompts::answerBox(MsgResult result)
 {
