@@ -37,6 +37,7 @@
 #include "db/statement.h"
 #include "db/storeCatalog.h"
 #include "db/storeIdentity.h"
+#include "db/transaction.h"
 #include "messages/auditLog.h"
 #include "messages/users.h"
 #include "platform/clock.h"
@@ -92,21 +93,21 @@ const QString kNotWholeUndo = QStringLiteral("無法復原:復原結果不完整
 // Takes the correction's table locks inside the transaction open on cnt, all or none, trying again
 // while another connection holds one. False when they could not be had: the transaction is then
 // rolled back.
-bool TakeTableLocks(Connection& cnt)
+bool TakeTableLocks(Connection& cnt, Transaction& transaction)
 {
     for (int attempt = 0;; ++attempt) {
         if (LockTablesForWriting(cnt, kCorrectionTables)) return true;
-        cnt.rollbackTrans();
+        transaction.rollBack();
         if (attempt + 1 >= kLockTries) return false;
         clock().sleep(kLockPauses[attempt % std::size(kLockPauses)]);
-        cnt.beginTrans();
+        transaction.begin();
     }
 }
 
 // Ends the transaction of a correction that changes nothing; outcome says why.
-void Refuse(Connection& cnt, bool transactional, CorrectionOutcome& outcome, const QString& refusal)
+void Refuse(Connection& cnt, Transaction& transaction, CorrectionOutcome& outcome, const QString& refusal)
 {
-    if (transactional) cnt.rollbackTrans();
+    if (transaction.isOpen()) transaction.rollBack();
     Ignored([&] { EndTableLocks(cnt); });
     outcome.refusal = refusal;
 }
@@ -253,12 +254,13 @@ private:
     // statement would abort the whole transaction; true when it succeeded, else it is logged.
     static bool readBehindSavepoint(Connection& cnt, const std::function<void()>& read)
     {
-        const SavepointStatements savepoints = cnt.savepoints();
-        const bool behindSavepoint = savepoints.any() && !cnt.keepsDatesAsText();
-        const QString savepoint = QStringLiteral(" BrevixJournal");
-        if (behindSavepoint) cnt.execute(savepoints.set + savepoint);
+        std::optional<Savepoint> savepoint;
+        if (cnt.dialect().readsBehindSavepoint()) savepoint.emplace(cnt, QStringLiteral("BrevixJournal"));
         const bool ok = Logged(kWriteJournal, read);
-        if (!ok && behindSavepoint) cnt.execute(savepoints.rollBackTo + savepoint);
+        if (savepoint) {
+            if (!ok) savepoint->rollBack();
+            savepoint->keep();
+        }
         return ok;
     }
 
@@ -488,22 +490,23 @@ void CorrectionRun(Connection& cnt, const CorrectionContext& context, const Corr
     bool undecided = !transactional;
     const bool undo = correction.journal.undoOf != 0;
     bool deferredKeys = false;
+    Transaction transaction(cnt, Transaction::Later{});
     try {
         if (transactional) {
             // What the store's catalogue says is read before the locks, and only once.
             ReadCatalogue(cnt, kCorrectionTables);
             for (const ForeignKey& key : ForeignKeysAmong(cnt, kCorrectionTables)) deferredKeys = deferredKeys || key.deferred;
-            cnt.beginTrans();
-            if (!TakeTableLocks(cnt)) {
+            transaction.begin();
+            if (!TakeTableLocks(cnt, transaction)) {
                 journal.failed();
-                Refuse(cnt, false, outcome, undo ? kBusyUndo : kBusy);
+                Refuse(cnt, transaction, outcome, undo ? kBusyUndo : kBusy);
                 return;
             }
         }
         for (const Guard& guard : correction.guards) {
             if (!guard.refuses(cnt)) continue;
             journal.failed();
-            Refuse(cnt, transactional, outcome, guard.refusal);
+            Refuse(cnt, transaction, outcome, guard.refusal);
             return;
         }
         journal.capture(cnt, correction.journal);
@@ -514,7 +517,7 @@ void CorrectionRun(Connection& cnt, const CorrectionContext& context, const Corr
             else cnt.execute(change.statement, counted ? &affected : nullptr);
             if (!change.noRowRefusal.isEmpty() && affected == 0) {
                 if (!undecided) journal.failed();
-                Refuse(cnt, transactional, outcome, change.noRowRefusal);
+                Refuse(cnt, transaction, outcome, change.noRowRefusal);
                 return;
             }
             if (change.message.isEmpty()) continue;
@@ -535,10 +538,10 @@ void CorrectionRun(Connection& cnt, const CorrectionContext& context, const Corr
         if (auditInside) audit = WriteAPLogBehindSavepoint(cnt, ProgramFileName(), correction.action, correction.auditMessage);
         journal.write(audit);
         undecided = true;
-        if (transactional) cnt.commitTrans();
+        if (transactional) transaction.commit();
     } catch (const Refusal& refusal) {
         journal.failed();
-        Refuse(cnt, transactional, outcome, refusal.text);
+        Refuse(cnt, transaction, outcome, refusal.text);
         return;
     } catch (const RunError& error) {
         // Another connection's lock, or a foreign key, is a refusal with nothing changed, and no
@@ -552,7 +555,7 @@ void CorrectionRun(Connection& cnt, const CorrectionContext& context, const Corr
             if (constraint.isEmpty()) failure = StoreFailure::Other;
         }
         const bool refused = failure == StoreFailure::ForeignKey || (failure == StoreFailure::Busy && !undecided);
-        if (transactional) Ignored([&] { cnt.rollbackTrans(); });
+        transaction.rollBackQuietly();
         Ignored([&] { EndTableLocks(cnt); });
         if (!refused) {
             if (!undecided) journal.failed();
@@ -567,7 +570,7 @@ void CorrectionRun(Connection& cnt, const CorrectionContext& context, const Corr
     } catch (...) {
         // The driver may have ended the transaction already; the first failure is what counts.
         // The panel keeps what it showed: none of this correction happened.
-        if (transactional) Ignored([&] { cnt.rollbackTrans(); });
+        transaction.rollBackQuietly();
         Ignored([&] { EndTableLocks(cnt); });
         if (!undecided) journal.failed();
         else if (transactional) journal.commitFailed(cnt);

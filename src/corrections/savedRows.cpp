@@ -243,9 +243,7 @@ void InsertRows(Connection& cnt, const std::vector<SavedRow>& rows, long* affect
     const QString marks = QLatin1Char('(') + QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
     // A list of rows to a statement where the database takes one, at most about a thousand values
     // (SQL Server takes 2100); one row to a statement elsewhere.
-    const QString product = cnt.product();
-    const bool manyRows = product == QLatin1String("SQLite") || product == QLatin1String("PostgreSQL")
-        || product == QLatin1String("Microsoft SQL Server");
+    const bool manyRows = cnt.dialect().insertsManyRows();
     const size_t perStatement =
         manyRows ? static_cast<size_t>(std::max<qsizetype>(1, 1000 / std::max<qsizetype>(1, columns.size()))) : 1;
     // An identity goes back with its own value where the database lets it.

@@ -250,7 +250,7 @@ struct Connection::Impl {
     int busyTimeout = -1;    // milliseconds; -1 for 1000 times the connection time-out
     QString codePage;
     std::unique_ptr<ConnectionBackend> backend;
-    SavepointStatements savepoints;   // of the open backend, decided once as it opens
+    Dialect dialect;   // of the open backend, decided once as it opens
 
     int busyTimeoutMs() const
     {
@@ -311,7 +311,7 @@ void Connection::open()
     options.codePage = d->codePage.trimmed();
     const DriverTarget target = MapConnectionString(d->connectionString);
     d->backend = OpenBackend(target, options);
-    d->savepoints = ProviderSavepoints(target.provider, d->backend->product());
+    d->dialect = Dialect::Of(target.provider, d->backend->product(), d->backend->keepsDatesAsText());
 }
 
 bool Connection::isOpen() const { return d->backend && d->backend->isOpen(); }
@@ -345,9 +345,11 @@ bool Connection::supportsTransactions() const { return isOpen() && d->backend->s
 
 QString Connection::product() const { return isOpen() ? d->backend->product() : QString(); }
 
-SavepointStatements Connection::savepoints() const { return isOpen() ? d->savepoints : SavepointStatements(); }
+Dialect Connection::dialect() const { return isOpen() ? d->dialect : Dialect::Of(provider()); }
 
-bool Connection::keepsDatesAsText() const { return isOpen() && d->backend->keepsDatesAsText(); }
+SavepointStatements Connection::savepoints() const { return isOpen() ? d->dialect.savepoints() : SavepointStatements(); }
+
+bool Connection::keepsDatesAsText() const { return isOpen() && d->dialect.keepsDatesAsText(); }
 
 namespace {
 [[noreturn]] void throwNoTransactions()
@@ -360,7 +362,9 @@ void Connection::beginTrans()
 {
     ConnectionBackend& backend = d->open();
     if (!backend.supportsTransactions()) throwNoTransactions();
-    backend.beginTrans();
+    const QString begin = d->dialect.beginStatement();
+    if (begin.isEmpty()) backend.beginTrans();
+    else backend.run(begin, nullptr, nullptr);
 }
 
 void Connection::commitTrans()

@@ -3,7 +3,7 @@
 // store's providers ("Provider=...;Data Source=...;..."). A SQLite store is reached through the
 // SQLite C API, the servers through Qt SQL (backend.h). Every failure is thrown as a RunError
 // (the driver's native code as its number where numeric).
-#include "db/providers.h"
+#include "db/dialect.h"
 #include "platform/runError.h"
 
 #include <QString>
@@ -142,11 +142,15 @@ public:
     // The database product the open connection reaches: "SQLite", "PostgreSQL", "Microsoft SQL
     // Server", "Oracle", "MySQL", "Sybase", "DB2"; empty when not open or the driver does not say.
     QString product() const;
+    // The SQL of the store: while the connection is open, that of the product it reaches through
+    // its provider, decided once as it opens; while it is closed, that of its provider alone.
+    Dialect dialect() const;
     // The savepoint statements of the database the open connection reaches, as its provider and
     // product decide (ProviderSavepoints); none when it is not open.
     SavepointStatements savepoints() const;
     // True when the open connection keeps dates as text, as a SQLite file does: a date is compared
-    // and captured as the text it is stored as. False when it is not open.
+    // and captured as the text it is stored as (Dialect::keepsDatesAsText). False when it is not
+    // open.
     bool keepsDatesAsText() const;
 
     bool supportsTransactions() const;

@@ -71,23 +71,4 @@ QStringList KnownProviderNames()
     return names;
 }
 
-SavepointStatements ProviderSavepoints(const QString& provider, const QString& product)
-{
-    const ProviderInfo* row = FindProvider(provider);
-    Savepoints style = row ? row->dialect.savepoints : Savepoints::None;
-    if (style == Savepoints::OfServer) {
-        if (product == QLatin1String("Microsoft SQL Server") || product == QLatin1String("Sybase"))
-            style = Savepoints::SqlServer;
-        else if (product.isEmpty())
-            style = Savepoints::None;
-        else
-            style = Savepoints::Standard;   // PostgreSQL, Oracle, MySQL, DB2, SQLite
-    }
-    switch (style) {
-    case Savepoints::Standard: return {QStringLiteral("SAVEPOINT"), QStringLiteral("ROLLBACK TO SAVEPOINT")};
-    case Savepoints::SqlServer: return {QStringLiteral("SAVE TRANSACTION"), QStringLiteral("ROLLBACK TRANSACTION")};
-    default: return {};
-    }
-}
-
 }  // namespace brevix

@@ -33,8 +33,8 @@ struct SavepointStatements {
     bool any() const { return !set.isEmpty() && !rollBackTo.isEmpty(); }
 };
 
-// The SQL that differs between database products.
-struct Dialect {
+// The texts of a provider's dialect that start-up copies into the program's globals (Dialect).
+struct DialectTexts {
     QString sqlNow;         // the server's current date and time, placed unquoted into statements
     QString sqlWild;        // the LIKE wildcard
     QString sqlDateDelim;   // how a date literal is written: "'", "#" or "TO_DATE"
@@ -48,7 +48,7 @@ struct ProviderInfo {
     // letter case and with any version suffix ("SQLOLEDB.1", "SQLNCLI11", "Microsoft.ACE.OLEDB.16.0").
     QStringList names;
     bool anyNameStartingSo;   // also every provider whose name starts with one of names ("SQLite3")
-    Dialect dialect;
+    DialectTexts dialect;
     bool asksForPassword;     // the start-up asks for a password that the string does not carry
 };
 
@@ -60,7 +60,7 @@ QStringList KnownProviderNames();
 // The savepoint statements of a connection through provider to product (the database product the
 // open connection reports, as Connection::product() names it): those of the provider's dialect, or
 // for an ODBC source those of the product. None for a provider outside the table, or an ODBC source
-// whose product is unknown.
+// whose product is unknown. (In dialect.cpp, with the rest of what differs by product.)
 SavepointStatements ProviderSavepoints(const QString& provider, const QString& product);
 
 }  // namespace brevix

@@ -268,7 +268,7 @@ public:
         }
         statements_ = std::make_unique<OdbcStatements>(*static_cast<const SQLHANDLE*>(handle.constData()), secret());
         try {
-            if (product() == QLatin1String("PostgreSQL")) chooseTexts(options.codePage);
+            if (database().driver()->dbmsType() == QSqlDriver::PostgreSQL) chooseTexts(options.codePage);
         } catch (...) {
             statements_.reset();
             close();

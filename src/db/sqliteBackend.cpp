@@ -340,13 +340,9 @@ public:
     QString product() const override { return QStringLiteral("SQLite"); }
     bool keepsDatesAsText() const override { return true; }
 
-    void beginTrans() override
-    {
-        // The write lock is taken at the start, waiting through the busy time-out while a till
-        // holds it. A transaction that reads first and then writes would not wait: SQLite refuses
-        // the write at once while another connection holds the write lock.
-        run(QStringLiteral("BEGIN IMMEDIATE"), nullptr, nullptr);
-    }
+    // A deferred transaction. The connection begins its own with its dialect's statement, which
+    // takes the write lock at the start (Dialect::beginStatement).
+    void beginTrans() override { run(QStringLiteral("BEGIN"), nullptr, nullptr); }
     void commitTrans() override { run(QStringLiteral("COMMIT"), nullptr, nullptr); }
     void rollbackTrans() override { run(QStringLiteral("ROLLBACK"), nullptr, nullptr); }
 

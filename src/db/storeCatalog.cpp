@@ -11,16 +11,6 @@ namespace brevix {
 
 namespace {
 
-const QLatin1String kSQLite("SQLite");
-const QLatin1String kPostgreSQL("PostgreSQL");
-const QLatin1String kSqlServer("Microsoft SQL Server");
-
-// How long a statement of a correction that holds the table locks may wait for a row lock another
-// connection holds (a till's SELECT ... FOR UPDATE) before the correction gives up: the tills wait
-// for the correction no longer than that and its statements.
-const QLatin1String kRowLockWait("100ms");
-const int kRowLockWaitMs = 100;
-
 // What the catalogue of one open connection said, table by table (lower case).
 struct Kept {
     std::map<QString, ColumnTraits> traits;
@@ -76,10 +66,7 @@ QString ActionName(const QString& code)
 
 QString QuotedName(const Connection& cnt, const QString& name)
 {
-    const QChar quote = cnt.product() == QLatin1String("MySQL") ? QLatin1Char('`') : QLatin1Char('"');
-    QString quoted = name;
-    quoted.replace(quote, QString(2, quote));
-    return quote + quoted + quote;
+    return cnt.dialect().quotedName(name);
 }
 
 ColumnTraits ColumnTraitsOf(Connection& cnt, const QString& table)
@@ -97,25 +84,9 @@ namespace {
 ColumnTraits ReadColumnTraits(Connection& cnt, const QString& table)
 {
     ColumnTraits traits;
-    const QString product = cnt.product();
-    Recordset rs;
-    if (product == kSQLite) {
-        // Hidden 2 and 3: a generated column, virtual or stored.
-        rs = cnt.executePrepared(QStringLiteral("SELECT name, hidden IN (2, 3), 0, 0 FROM pragma_table_xinfo(?)"), {table});
-    } else if (product == kPostgreSQL) {
-        rs = cnt.executePrepared(
-            QStringLiteral("SELECT column_name, CASE WHEN is_generated = 'ALWAYS' THEN 1 ELSE 0 END,"
-                           " CASE WHEN is_identity = 'YES' THEN 1 ELSE 0 END,"
-                           " CASE WHEN identity_generation = 'ALWAYS' THEN 1 ELSE 0 END"
-                           " FROM information_schema.columns WHERE LOWER(table_name) = LOWER(?) AND table_schema = current_schema()"),
-            {table});
-    } else if (product == kSqlServer) {
-        rs = cnt.executePrepared(QStringLiteral("SELECT name, CAST(is_computed AS int), CAST(is_identity AS int), 0"
-                                                " FROM sys.columns WHERE object_id = OBJECT_ID(?)"),
-                                 {table});
-    } else {
-        return traits;
-    }
+    const QString query = cnt.dialect().columnTraitsQuery();
+    if (query.isEmpty()) return traits;
+    Recordset rs = cnt.executePrepared(query, {table});
     for (; !rs.eof(); rs.moveNext()) {
         if (rs.field(1).toInt() != 0) traits.generated << rs.text(0);
         if (rs.field(2).toInt() != 0) traits.identities << rs.text(0);
@@ -131,10 +102,9 @@ IdentityInsert IdentityInsertOf(const Connection& cnt, const QString& table, con
 {
     IdentityInsert insert;
     if (traits.identities.isEmpty()) return insert;
-    if (cnt.product() == kSqlServer) {
-        insert.before = QStringLiteral("SET IDENTITY_INSERT %1 ON").arg(table);
-        insert.after = QStringLiteral("SET IDENTITY_INSERT %1 OFF").arg(table);
-    }
+    const Dialect dialect = cnt.dialect();
+    insert.before = dialect.identityInsertOn(table);
+    insert.after = dialect.identityInsertOff(table);
     if (traits.identityAlways) insert.overriding = QStringLiteral(" OVERRIDING SYSTEM VALUE");
     return insert;
 }
@@ -144,24 +114,7 @@ namespace {
 QStringList ReadKeyColumns(Connection& cnt, const QString& table)
 {
     QStringList keys;
-    Recordset rs;
-    const QString product = cnt.product();
-    if (product == kSQLite) {
-        rs = cnt.executePrepared(QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk"), {table});
-    } else {
-        // Unquoted names are folded by the server (PostgreSQL to lower case): compare without case,
-        // in the connection's own schema.
-        QString schema;
-        if (product == kPostgreSQL) schema = QStringLiteral(" AND tc.table_schema = current_schema()");
-        else if (product == kSqlServer) schema = QStringLiteral(" AND tc.table_schema = SCHEMA_NAME()");
-        rs = cnt.executePrepared(
-            QStringLiteral("SELECT kcu.column_name FROM information_schema.table_constraints tc"
-                           " JOIN information_schema.key_column_usage kcu ON kcu.constraint_name = tc.constraint_name"
-                           " AND kcu.table_schema = tc.table_schema AND kcu.table_name = tc.table_name"
-                           " WHERE tc.constraint_type = 'PRIMARY KEY' AND LOWER(tc.table_name) = LOWER(?)")
-                + schema + QStringLiteral(" ORDER BY kcu.ordinal_position"),
-            {table});
-    }
+    Recordset rs = cnt.executePrepared(cnt.dialect().keyColumnsQuery(), {table});
     for (; rs.isOpen() && !rs.eof(); rs.moveNext()) keys << rs.text(0);
     if (rs.isOpen()) rs.close();
     return keys;
@@ -170,12 +123,11 @@ QStringList ReadKeyColumns(Connection& cnt, const QString& table)
 std::vector<ForeignKey> ReadForeignKeys(Connection& cnt, const QString& table)
 {
     std::vector<ForeignKey> keys;
-    const QString product = cnt.product();
-    if (product == kSQLite) {
-        // One row per column of each key, "to" empty where the key names the parent's primary key.
-        Recordset rs = cnt.executePrepared(QStringLiteral("SELECT id, \"table\", \"from\", \"to\", on_update, on_delete"
-                                                          " FROM pragma_foreign_key_list(?) ORDER BY id, seq"),
-                                           {table});
+    const Dialect dialect = cnt.dialect();
+    const ForeignKeyListing listing = dialect.foreignKeyListing();
+    if (listing == ForeignKeyListing::PerColumn) {
+        // "to" empty where the key names the parent's primary key.
+        Recordset rs = cnt.executePrepared(dialect.foreignKeysQuery(), {table});
         long id = -1;
         for (; !rs.eof(); rs.moveNext()) {
             if (rs.field(0).toLongLong() != id) {
@@ -195,19 +147,8 @@ std::vector<ForeignKey> ReadForeignKeys(Connection& cnt, const QString& table)
             if (key.parentColumns.join(QString()).isEmpty()) key.parentColumns = ReadKeyColumns(cnt, key.parent);
             key.name = QStringLiteral("%1(%2)->%3").arg(key.child, key.childColumns.join(QStringLiteral(", ")), key.parent);
         }
-    } else if (product == kPostgreSQL) {
-        Recordset rs = cnt.executePrepared(
-            QStringLiteral("SELECT c.conname, ch.relname, pa.relname,"
-                           " (SELECT string_agg(a.attname, ',' ORDER BY k.n) FROM unnest(c.conkey) WITH ORDINALITY k(num, n)"
-                           "   JOIN pg_attribute a ON a.attrelid = c.conrelid AND a.attnum = k.num),"
-                           " (SELECT string_agg(a.attname, ',' ORDER BY k.n) FROM unnest(c.confkey) WITH ORDINALITY k(num, n)"
-                           "   JOIN pg_attribute a ON a.attrelid = c.confrelid AND a.attnum = k.num),"
-                           " c.confdeltype::text, c.confupdtype::text, CASE WHEN c.condeferred THEN 1 ELSE 0 END"
-                           " FROM pg_constraint c JOIN pg_class ch ON ch.oid = c.conrelid JOIN pg_class pa ON pa.oid = c.confrelid"
-                           " JOIN pg_namespace ns ON ns.oid = ch.relnamespace"
-                           " WHERE c.contype = 'f' AND ns.nspname = current_schema() AND LOWER(ch.relname) = LOWER(?)"
-                           " ORDER BY c.conname"),
-            {table});
+    } else if (listing == ForeignKeyListing::PerKey) {
+        Recordset rs = cnt.executePrepared(dialect.foreignKeysQuery(), {table});
         for (; !rs.eof(); rs.moveNext()) {
             ForeignKey key;
             key.name = rs.text(0);
@@ -227,8 +168,9 @@ std::vector<ForeignKey> ReadForeignKeys(Connection& cnt, const QString& table)
 
 bool EnforcesForeignKeys(Connection& cnt)
 {
-    if (cnt.product() != kSQLite) return true;
-    Recordset rs = cnt.execute(QStringLiteral("PRAGMA foreign_keys"));
+    const QString query = cnt.dialect().foreignKeysEnforcedQuery();
+    if (query.isEmpty()) return true;
+    Recordset rs = cnt.execute(query);
     const bool on = !rs.eof() && rs.field(0).toInt() != 0;
     rs.close();
     return on;
@@ -257,17 +199,10 @@ void ReadCatalogue(Connection& cnt, const QStringList& tables)
 
 bool LockTablesForWriting(Connection& cnt, const QStringList& tables)
 {
-    const QString product = cnt.product();
     try {
-        if (product == kPostgreSQL) {
-            cnt.execute(QStringLiteral("SET LOCAL lock_timeout = '%1'").arg(kRowLockWait));
-            cnt.execute(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE NOWAIT").arg(tables.join(QStringLiteral(", "))));
-        } else if (product == kSqlServer) {
-            // An update lock on the whole table, held to the commit: readers go on, writers wait.
-            cnt.execute(QStringLiteral("SET LOCK_TIMEOUT 0"));
-            for (const QString& table : tables)
-                cnt.execute(QStringLiteral("SELECT TOP 1 1 FROM %1 WITH (UPDLOCK, TABLOCK, HOLDLOCK)").arg(table)).close();
-            cnt.execute(QStringLiteral("SET LOCK_TIMEOUT %1").arg(kRowLockWaitMs));
+        for (const QString& statement : cnt.dialect().lockTables(tables)) {
+            Recordset rs = cnt.execute(statement);
+            if (rs.isOpen()) rs.close();
         }
     } catch (const RunError& error) {
         if (ClassifyFailure(cnt, error) == StoreFailure::Busy) return false;
@@ -278,7 +213,7 @@ bool LockTablesForWriting(Connection& cnt, const QStringList& tables)
 
 QString ForeignKeyOfFailure(Connection& cnt, const QStringList& tables, const QString& text)
 {
-    const bool named = cnt.product() != kSQLite;
+    const bool named = cnt.dialect().failuresNameForeignKeys();
     QStringList names;
     for (const ForeignKey& key : ForeignKeysAmong(cnt, tables)) {
         if (text.contains(QLatin1Char('"') + key.name + QLatin1Char('"'), Qt::CaseInsensitive)) return key.name;
@@ -289,26 +224,15 @@ QString ForeignKeyOfFailure(Connection& cnt, const QStringList& tables, const QS
 
 void EndTableLocks(Connection& cnt)
 {
-    if (cnt.product() == kSqlServer) cnt.execute(QStringLiteral("SET LOCK_TIMEOUT -1"));
+    for (const QString& statement : cnt.dialect().endTableLocks()) cnt.execute(statement);
 }
 
 StoreFailure ClassifyFailure(const Connection& cnt, const RunError& error)
 {
-    const QString product = cnt.product();
-    const long number = error.number();
     // The SQLSTATE the server's driver reported with it, where this is that failure.
     const FailureState last = LastFailureState();
     const QString state = last.text == error.description() ? last.state : QString();
-    if (product == kPostgreSQL) {
-        // deadlock_detected, lock_not_available; foreign_key_violation, restrict_violation.
-        if (state == QLatin1String("40P01") || state == QLatin1String("55P03")) return StoreFailure::Busy;
-        if (state == QLatin1String("23503") || state == QLatin1String("23001")) return StoreFailure::ForeignKey;
-    } else if (product == kSQLite) {
-        if (number == 787) return StoreFailure::ForeignKey;   // SQLITE_CONSTRAINT_FOREIGNKEY
-    } else if (product == kSqlServer) {
-        if (number == 1222 || number == 1205) return StoreFailure::Busy;   // lock time-out, deadlock victim
-    }
-    return StoreFailure::Other;
+    return cnt.dialect().classify(error.number(), state);
 }
 
 }  // namespace brevix

@@ -2,8 +2,10 @@
 // What a store's own catalogue says of its tables, and the SQL that differs between database
 // products when rows are written back exactly: quoted names, the columns an insert must leave to
 // the database or may only write when told, key columns, and locking tables against writers. Each
-// asks the open connection which product it reaches; a product none of these knows gets the
-// standard form (or nothing, where there is none).
+// takes its SQL from the connection's dialect (db/dialect.h); a product none of the dialects knows
+// gets the standard form (or nothing, where there is none).
+#include "db/dialect.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -68,9 +70,7 @@ bool LockTablesForWriting(Connection& cnt, const QStringList& tables);
 // After the transaction of LockTablesForWriting ended: the connection's waits are its own again.
 void EndTableLocks(Connection& cnt);
 
-// What a store's failure says of a correction: another connection held a lock it needed (a lock
-// time-out, a deadlock), or a foreign key refused its change; anything else is Other.
-enum class StoreFailure { Other, Busy, ForeignKey };
+// What a store's failure (StoreFailure, db/dialect.h) says of a correction.
 StoreFailure ClassifyFailure(const Connection& cnt, const RunError& error);
 // The foreign key among tables that a failure of that kind (its text) is about: the one the text
 // names (PostgreSQL), else, where the store's text names none (SQLite), every foreign key among

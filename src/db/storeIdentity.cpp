@@ -44,10 +44,11 @@ QString FileStore(const QString& product, const QString& file)
 QString StoreIdentity(Connection& cnt)
 {
     if (!cnt.isOpen()) throw ConnectionClosedError();
-    const QString product = cnt.product();
-    if (product == QLatin1String("SQLite")) {
+    const Dialect dialect = cnt.dialect();
+    const QString product = dialect.product();
+    if (const QString openFiles = dialect.openFilesQuery(); !openFiles.isEmpty()) {
         // The file SQLite has open, whatever name the settings gave it.
-        Recordset rs = cnt.execute(QStringLiteral("PRAGMA database_list"));
+        Recordset rs = cnt.execute(openFiles);
         QString file;
         for (; !rs.eof(); rs.moveNext())
             if (rs.text(1) == QLatin1String("main")) file = rs.text(2);
@@ -55,15 +56,7 @@ QString StoreIdentity(Connection& cnt)
         return FileStore(product, file);
     }
     // Each query in turn, as far as the server has it; the first that answers names the store.
-    QStringList queries;
-    if (product == QLatin1String("PostgreSQL"))
-        queries = {QStringLiteral("SELECT CAST(system_identifier AS VARCHAR(30)), current_database() FROM pg_control_system()"),
-                   QStringLiteral("SELECT COALESCE(CAST(inet_server_addr() AS VARCHAR(60)), ''), "
-                                  "COALESCE(inet_server_port(), 0), current_database()")};
-    else if (product == QLatin1String("Microsoft SQL Server"))
-        queries = {QStringLiteral("SELECT @@SERVERNAME, DB_NAME()")};
-    else if (product == QLatin1String("MySQL"))
-        queries = {QStringLiteral("SELECT @@server_uuid, DATABASE()"), QStringLiteral("SELECT @@hostname, @@port, DATABASE()")};
+    const QStringList queries = dialect.identityQueries();
     for (const QString& sql : queries)
         if (const std::optional<QString> row = FirstRow(cnt, sql); row && !row->isEmpty()) return product + QLatin1Char('|') + *row;
     if (!queries.isEmpty())

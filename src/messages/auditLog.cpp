@@ -2,6 +2,7 @@
 
 #include "db/connection.h"
 #include "db/statement.h"
+#include "db/transaction.h"
 #include "platform/errorLog.h"
 #include "messages/users.h"
 #include "platform/dateForms.h"
@@ -122,9 +123,7 @@ std::optional<AuditEvidence> WriteAPLogBehindSavepoint(const QString& program, c
 std::optional<AuditEvidence> WriteAPLogBehindSavepoint(Connection& cnt, const QString& program, const QString& action,
                                                        const QString& message)
 {
-    const SavepointStatements savepoints = cnt.savepoints();
-    const QString rollBack = savepoints.rollBackTo + QLatin1Char(' ') + kSavepoint;
-    cnt.execute(savepoints.set + QLatin1Char(' ') + kSavepoint);
+    Savepoint savepoint(cnt, kSavepoint);
     const auto insert = [&] { cnt.execute(AuditInsert(program, action, message, std::nullopt)); };
     const Statement alike = StampQuery(program, gUserID, gWSID, action, message);
     // The rows alike before the insert and after it, read in the same transaction: the one row
@@ -133,21 +132,25 @@ std::optional<AuditEvidence> WriteAPLogBehindSavepoint(Connection& cnt, const QS
     // statement needs the savepoint back, which takes the row with it: it is written again.
     std::vector<QString> before;
     if (!Logged(kRoutine, [&] { before = Stamps(cnt, alike); })) {
-        cnt.execute(rollBack);
-        if (!Logged(kRoutine, insert)) cnt.execute(rollBack);
+        savepoint.rollBack();
+        if (!Logged(kRoutine, insert)) savepoint.rollBack();
+        savepoint.keep();
         return std::nullopt;
     }
     // The failed insert is undone, and with it nothing else; a transaction that has lost its
     // savepoint (the driver or the database rolled it back whole) fails here.
     if (!Logged(kRoutine, insert)) {
-        cnt.execute(rollBack);
+        savepoint.rollBack();
+        savepoint.keep();
         return std::nullopt;
     }
     std::optional<AuditEvidence> evidence;
-    if (Logged(kRoutine, [&] { evidence = AddedRow(before, Stamps(cnt, alike)); })) return evidence;
-    cnt.execute(rollBack);
-    if (!Logged(kRoutine, insert)) cnt.execute(rollBack);
-    return std::nullopt;
+    if (!Logged(kRoutine, [&] { evidence = AddedRow(before, Stamps(cnt, alike)); })) {
+        savepoint.rollBack();
+        if (!Logged(kRoutine, insert)) savepoint.rollBack();
+    }
+    savepoint.keep();
+    return evidence;
 }
 
 std::vector<QString> AuditStamps(const QString& program, const QString& userId, const QString& workstation,

@@ -81,13 +81,12 @@ void basADODB_SetDBType()
     Reported(QStringLiteral("basADODB_SetDBType"), [] {
         const Connection& connection = StoreConnection();
         // A provider outside the table can't have opened; its values stay as they were.
-        const ProviderInfo* row = FindProvider(connection.provider());
-        if (!row) return;
-        const Dialect& dialect = row->dialect;
-        gSqlNow = dialect.sqlNow;
-        gSqlWild = dialect.sqlWild;
-        gSqlDateDelim = dialect.sqlDateDelim;
-        switch (dialect.dbName) {
+        const Dialect dialect = connection.dialect();
+        if (!dialect.known()) return;
+        gSqlNow = dialect.sqlNow();
+        gSqlWild = dialect.sqlWild();
+        gSqlDateDelim = dialect.sqlDateDelim();
+        switch (dialect.dbNameLabel()) {
         case DBNameLabel::Unchanged: break;
         case DBNameLabel::DataSource: gDBName = connection.property(QStringLiteral("Data Source")); break;
         case DBNameLabel::DataSourceAndCatalog:

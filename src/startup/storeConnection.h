@@ -13,7 +13,8 @@ namespace brevix {
 bool basADODB_InitINIgCNT();
 // A new connection object in connection, opened with the string; false (logged) when it is not open.
 bool ConnectADO(const QString& connectionString, std::unique_ptr<Connection>& connection);
-// Sets gSqlNow, gSqlWild, gSqlDateDelim and gDBName from the provider of gCNT.
+// Sets gSqlNow, gSqlWild, gSqlDateDelim and gDBName from the dialect of gCNT (Connection::dialect:
+// its provider's, while it is closed).
 void basADODB_SetDBType();
 
 }  // namespace brevix
