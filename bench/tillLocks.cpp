@@ -7,14 +7,10 @@
 #include "benchSections.h"
 #include "benchSupport.h"
 
-#include "corrections/commands.h"
 #include "corrections/correctionJournal.h"
-#include "corrections/correctionRun.h"
-#include "corrections/history.h"
-#include "corrections/undo.h"
+#include "corrections/session.h"
 #include "db/connection.h"
 #include "db/connectionString.h"
-#include "platform/statusPanel.h"
 #include "sampleStore.h"
 #include "startup/storeConnection.h"
 
@@ -36,15 +32,6 @@ namespace brevix::bench {
 namespace {
 
 const QString kBill = QStringLiteral("L240102001");
-
-struct QuietPanel final : StatusPanel {
-    void setCaption(const QString& text) override { caption_ = text; }
-    QString caption() const override { return caption_; }
-    void setFloodPercent(int) override {}
-    int floodPercent() const override { return 0; }
-    void repaintNow() override {}
-    QString caption_;
-};
 
 // A till on a connection of its own (its own thread): every 20 ms one order item of the next day
 // in a transaction of its own. A write's time runs from its first statement to the end of its commit.
@@ -203,9 +190,7 @@ void runTillLocks(Report& report, const BenchOptions& options)
                         "SELECT '%1', '2024-01-02', 'L-1', 1, g, 1, 10, 10 FROM generate_series(1, 200) g").arg(kBill));
     exec(QStringLiteral("INSERT INTO INVOICE (InvNo, InvDate, CheckNo, InvAmt) VALUES ('LV00000001', '2024-01-02', '%1', 2000)").arg(kBill));
 
-    QuietPanel panel;
-    UnjournaledCorrections unjournaled;
-    const CorrectionContext context{options.day, panel, unjournaled};
+    CorrectionSession session(*gCNT);
     options.clock->realPauses = true;   // a correction's pauses between its tries for the locks are real
     options.prompts->boxes.clear();
 
@@ -228,25 +213,24 @@ void runTillLocks(Report& report, const BenchOptions& options)
           [&] { HoldingTill holder(cs.toOdbc(), 2000); });
 
     QString deletionOutcome, undoOutcome, heldOutcome, neverOutcome;
-    const auto outcome = [&](Reload reload) {
-        const QString boxes = options.prompts->boxes.join(QLatin1Char('|'));
-        options.prompts->boxes.clear();
-        return reload != Reload::None ? QStringLiteral("went through") : QStringLiteral("refused: ") + boxes;
+    const auto outcome = [&](const CorrectionOutcome& o) {
+        if (o.failure) std::rethrow_exception(o.failure);
+        return o.reload != Reload::None ? QStringLiteral("went through") : QStringLiteral("refused: ") + o.refusal;
     };
     timed(QStringLiteral("deletion of a 200-item bill"),
-          [&] { deletionOutcome = outcome(CorrectionRun(*gCNT, context, BillDeletion(kBill))); });
+          [&] { deletionOutcome = outcome(session.DeleteBill(kBill, options.day)); });
     timed(QStringLiteral("its undo"), [&] {
-        const std::vector<JournalEntry> entries = HistoryEntries(*gCNT, options.day, unjournaled);
-        const std::optional<Correction> undo = entries.empty() ? std::nullopt : UndoOf(*gCNT, entries.front());
-        undoOutcome = undo ? outcome(CorrectionRun(*gCNT, context, *undo)) : QStringLiteral("not offered");
+        const std::vector<JournalEntry> entries = session.History(options.day);
+        undoOutcome = !entries.empty() && Undoable(entries.front()) ? outcome(session.Undo(entries.front(), options.day))
+                                                                   : QStringLiteral("not offered");
     });
     timed(QStringLiteral("a renumber while another till holds a row 2 s"), [&] {
         HoldingTill holder(cs.toOdbc(), 2000);
-        heldOutcome = outcome(CorrectionRun(*gCNT, context, BillRenumber(kBill, QStringLiteral("002"))));
+        heldOutcome = outcome(session.RenumberBill(kBill, QStringLiteral("002"), options.day));
     });
     timed(QStringLiteral("a renumber while another till holds a row 6 s"), [&] {
         HoldingTill holder(cs.toOdbc(), 6000);
-        neverOutcome = outcome(CorrectionRun(*gCNT, context, BillRenumber(QStringLiteral("L240102002"), QStringLiteral("001"))));
+        neverOutcome = outcome(session.RenumberBill(QStringLiteral("L240102002"), QStringLiteral("001"), options.day));
     });
     options.clock->realPauses = false;
 

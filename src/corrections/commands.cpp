@@ -1,4 +1,5 @@
-#include "corrections/commands.h"
+// The five corrections of a business day, each a table of what differs (Correction).
+#include "corrections/parts.h"
 
 #include "corrections/correctionJournal.h"
 #include "db/connection.h"
@@ -76,9 +77,8 @@ Correction BillRenumber(const QString& oldNo, const QString& serial)
     // Nothing may stay under the old number (a store's cascade that moved rows out of a statement's reach).
     for (const auto& [table, column] : {std::pair{"OCHECK", "CheckNo"}, std::pair{"ORDERH", "CheckNo"},
                                         std::pair{"ORDERI", "RefCheckNo"}, std::pair{"INVOICE", "CheckNo"}})
-        c.outcomes.push_back(NoneLeft(Statement(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ")
-                                                    .arg(QLatin1String(table), QLatin1String(column)))
-                                          .text(oldNo)));
+        c.endTests.push_back(NoneLeft(QLatin1String(table),
+                                      Statement(QStringLiteral(" WHERE %1 = ").arg(QLatin1String(column))).text(oldNo)));
     c.changes = {
         {renumber(Statement(QStringLiteral(" Update ORDERH ")).sql(QStringLiteral(" set CheckNo = ")), whereCheckNo),
          QStringLiteral("筆點單檔修改...")},
@@ -95,26 +95,45 @@ Correction BillRenumber(const QString& oldNo, const QString& serial)
     return c;
 }
 
+namespace {
+
+// A running number of a business day set to digits (the next bill's, a table's next order's): the
+// row of code and noBy changes, after free (the number it makes next is not taken yet); without
+// such a row nothing changes and noRow is shown. Its journal entry keeps the code, the day, the
+// stored digits and what the undo's own test of the restored number needs (params).
+Correction NumberReset(const QString& command, const QString& code, const QDate& opDate, const QString& digits,
+                       QMap<QString, QString> params, Guard free, const QString& noRow)
+{
+    const QString noBy = NoBy(opDate);
+    params.insert(QStringLiteral("code"), code);
+    params.insert(QStringLiteral("noBy"), noBy);
+    params.insert(QStringLiteral("stored"), digits);
+    Correction c;
+    c.guards = {std::move(free)};
+    c.journal = {command, params, NumberRow(code, noBy), 0, AfterRows(NumberRow(code, noBy))};
+    c.changes = {
+        {Statement(QStringLiteral("Update xxNo set NoNext = ")).number(digits)
+             .sql(QStringLiteral(" Where NoCode = ")).text(code)
+             .sql(QStringLiteral(" And NoBy = ")).text(noBy),
+         QString(), noRow},
+    };
+    c.action = QStringLiteral("CK號修改");
+    c.doneMessage = QStringLiteral("修改完成");
+    return c;
+}
+
+}  // namespace
+
 Correction NextBillReset(const QString& billNo, const QString& typed, const QDate& opDate)
 {
     const QString digits = NumericDigits(typed);
     const QString nextBill = BillNumber(billNo, BillSerialDigits(digits));
-    const QString noBy = NoBy(opDate);
-    Correction c;
-    c.guards = {FreeTest(BillLookUp(nextBill), QStringLiteral("下一張序號帳單已存在") + nextBill)};
-    c.journal = {journal::kNextBillReset,
-                 {{QStringLiteral("code"), kBillNoCode}, {QStringLiteral("noBy"), noBy},
-                  {QStringLiteral("stored"), digits}, {QStringLiteral("prefix"), BillPrefix(billNo)}},
-                 SavedOfNextBill(opDate), 0, AfterRows(SavedOfNextBill(opDate))};
-    c.changes = {
-        {Statement(QStringLiteral("Update xxNo set NoNext = ")).number(digits)
-             .sql(QStringLiteral(" Where NoCode = 'CK'"))
-             .sql(QStringLiteral(" And NoBy = ")).text(noBy),
-         QString(), QStringLiteral("本日無帳單序號資料，未修改")},
-    };
-    c.action = QStringLiteral("CK號修改");
+    Correction c = NumberReset(journal::kNextBillReset, kBillNoCode, opDate, digits,
+                               {{QStringLiteral("prefix"), BillPrefix(billNo)}},
+                               FreeTest(BillLookUp(nextBill), QStringLiteral("下一張序號帳單已存在") + nextBill),
+                               QStringLiteral("本日無帳單序號資料，未修改"));
     c.auditMessage = QStringLiteral("下一張帳單序號改為") + QStringLiteral("->") + typed;
-    c.doneMessage = QStringLiteral("修改完成");
+    c.nextBillNumber = typed;
     c.reload = Reload::Bills;
     return c;
 }
@@ -131,7 +150,7 @@ Correction OrderRenumber(const QString& tblName, const QString& oldPid, const QS
             .sql(QStringLiteral("   AND OrderPID = ")).text(oldPid);
     };
     Correction c;
-    c.guards = {FreeTest(OrderLookUp(day, QStringLiteral("   AND OrderPID = "), newPid), QStringLiteral("桌次番號重覆") + newPid)};
+    c.guards = {FreeTest(OrderLookUp(day, newPid), QStringLiteral("桌次番號重覆") + newPid)};
     c.journal = {journal::kOrderRenumber,
                  {{QStringLiteral("old"), TrimBlanks(oldPid)}, {QStringLiteral("new"), TrimBlanks(newPid)},
                   {QStringLiteral("seq"), serial}},
@@ -154,9 +173,8 @@ Correction OrderRenumber(const QString& tblName, const QString& oldPid, const QS
         std::move(itemChange),
     };
     // No row of the order stays under the old number afterwards.
-    for (const char* table : {"ORDERH", "ORDERI"})
-        c.outcomes.push_back(NoneLeft(Statement(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE OrderDate = ").arg(QLatin1String(table)))
-                                          .date(day).sql(QStringLiteral(" AND OrderPID = ")).text(oldPid)));
+    const Statement oldOrder = Statement(QStringLiteral(" WHERE OrderDate = ")).date(day).sql(QStringLiteral(" AND OrderPID = ")).text(oldPid);
+    for (const char* table : {"ORDERH", "ORDERI"}) c.endTests.push_back(NoneLeft(QLatin1String(table), oldOrder));
     c.action = QStringLiteral("桌次修改");
     c.auditMessage = QStringLiteral("桌次:") + TrimTrailingBlanks(oldPid) + QStringLiteral("->") + newPid;
     c.reload = Reload::Orders;
@@ -168,24 +186,11 @@ Correction NextTableReset(const QString& tblName, const QString& areaNo, const Q
 {
     const QString digits = NumericDigits(typed);
     const QString nextPid = OrderNumber(tblName, digits);
-    const QString code = TableCode(areaNo, tblNo);
-    const QString noBy = NoBy(opDate);
-    Correction c;
-    c.guards = {FreeTest(OrderLookUp(OperationDay(opDate), QStringLiteral("   AND OrderPID  = "), nextPid),
-                         QStringLiteral("下一桌次號已存在:") + nextPid)};
-    c.journal = {journal::kNextTableReset,
-                 {{QStringLiteral("code"), code}, {QStringLiteral("noBy"), noBy},
-                  {QStringLiteral("stored"), digits}, {QStringLiteral("table"), TrimTrailingBlanks(tblName)}},
-                 SavedOfNextTable(areaNo, tblNo, opDate), 0, AfterRows(SavedOfNextTable(areaNo, tblNo, opDate))};
-    c.changes = {
-        {Statement(QStringLiteral("Update xxNo set NoNext = ")).number(digits)
-             .sql(QStringLiteral(" Where NoCode = ")).text(code)
-             .sql(QStringLiteral(" And NoBy = ")).text(noBy),
-         QString(), QStringLiteral("本桌無桌次序號資料，未修改")},
-    };
-    c.action = QStringLiteral("CK號修改");
+    Correction c = NumberReset(journal::kNextTableReset, TableCode(areaNo, tblNo), opDate, digits,
+                               {{QStringLiteral("table"), TrimTrailingBlanks(tblName)}},
+                               FreeTest(OrderLookUp(OperationDay(opDate), nextPid), QStringLiteral("下一桌次號已存在:") + nextPid),
+                               QStringLiteral("本桌無桌次序號資料，未修改"));
     c.auditMessage = QStringLiteral("下一張桌次序號改為") + QStringLiteral("->") + typed;
-    c.doneMessage = QStringLiteral("修改完成");
     c.reload = Reload::Orders;
     return c;
 }

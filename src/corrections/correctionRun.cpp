@@ -11,9 +11,10 @@
 // is written behind a savepoint in the same transaction, so that the correction and its record
 // commit together, or neither does. The first failure rolls everything back and is reported
 // under the command's name: no audit record, no reload, and nothing of it left in the status
-// line. Only after the commit does the status line show each change's count and message, with its
-// beeps and pause: the tills wait for the store's write lock while the transaction holds it, and
-// the transaction holds it only for the statements. Then the caller shows the list again.
+// line. Only after the commit are the counts and messages of the changes in the outcome, for the
+// window to show with their beeps and pauses: the tills wait for the store's write lock while the
+// transaction holds it, and the transaction holds it only for the statements. Then the window
+// shows the list again.
 //
 // Before the first change, the rows it is about to delete or change are read whole inside the
 // transaction (behind a savepoint on a server, where a failed read would abort the transaction);
@@ -27,8 +28,8 @@
 // transaction begins; when they can't be, the undo is refused before it touches the store.
 //
 // A database without savepoints gets the audit record after the commit, as a statement of its
-// own; a driver without transactions runs the statements one by one, each shown as it ran.
-#include "corrections/correctionRun.h"
+// own; a driver without transactions runs the statements one by one, each in the outcome as it ran.
+#include "corrections/parts.h"
 
 #include "corrections/correctionJournal.h"
 #include "db/connection.h"
@@ -38,13 +39,10 @@
 #include "db/storeIdentity.h"
 #include "db/transaction.h"
 #include "messages/auditLog.h"
-#include "messages/statusLine.h"
 #include "messages/users.h"
 #include "platform/clock.h"
 #include "platform/errorLog.h"
 #include "platform/programInfo.h"
-#include "platform/prompts.h"
-#include "platform/statusPanel.h"
 
 #include <QDateTime>
 
@@ -106,12 +104,12 @@ bool TakeTableLocks(Connection& cnt, Transaction& transaction)
     }
 }
 
-// Ends the transaction of a correction that changes nothing, then shows why.
-void Refuse(Connection& cnt, Transaction& transaction, const QString& refusal)
+// Ends the transaction of a correction that changes nothing; outcome says why.
+void Refuse(Connection& cnt, Transaction& transaction, CorrectionOutcome& outcome, const QString& refusal)
 {
     if (transaction.isOpen()) transaction.rollBack();
     Ignored([&] { EndTableLocks(cnt); });
-    MsgBox(refusal, MsgIcon::Exclamation);
+    outcome.refusal = refusal;
 }
 
 // The journal's part of one correction: its entry, written before the commit when the journal
@@ -394,8 +392,9 @@ bool ItemsFollowOrders(Connection& cnt)
     return false;
 }
 
-Guard NoneLeft(const Statement& query)
+Guard NoneLeft(const QString& table, const Statement& where)
 {
+    const Statement query = Statement(QStringLiteral("SELECT COUNT(*) FROM ") + table).append(where);
     return {[query](Connection& cnt) {
                 Recordset rs = cnt.execute(query);
                 const bool left = !rs.eof() && rs.field(0).toLongLong() != 0;
@@ -427,11 +426,11 @@ Statement BillLookUp(const QString& billNo)
     return Statement(QStringLiteral("Select * from OCHECK ")).sql(QStringLiteral(" Where CheckNo = ")).text(billNo);
 }
 
-Statement OrderLookUp(const QVariant& day, const QString& pidFragment, const QString& orderPid)
+Statement OrderLookUp(const QVariant& day, const QString& orderPid)
 {
     return Statement(QStringLiteral("Select * from ORDERH "))
         .sql(QStringLiteral(" Where OrderDate = ")).date(day)
-        .sql(pidFragment).text(orderPid);
+        .sql(QStringLiteral("   AND OrderPID = ")).text(orderPid);
 }
 
 std::vector<Capture> BillRows(const QString& billNo)
@@ -465,19 +464,26 @@ qint64 CountRows(Connection& cnt, const QString& table, const QString& column, c
     return n;
 }
 
-Reload CorrectionRun(Connection& cnt, const CorrectionContext& context, const Correction& correction)
+CorrectionOutcome CorrectionRun(Connection& cnt, const CorrectionContext& context, const Correction& correction)
+{
+    CorrectionOutcome outcome;
+    CorrectionRun(cnt, context, correction, outcome);
+    return outcome;
+}
+
+void CorrectionRun(Connection& cnt, const CorrectionContext& context, const Correction& correction, CorrectionOutcome& outcome)
 {
     if (!correction.refusedBefore.isEmpty()) {
-        MsgBox(correction.refusedBefore, MsgIcon::Exclamation);
-        return Reload::None;
+        outcome.refusal = correction.refusedBefore;
+        return;
     }
     const bool transactional = cnt.supportsTransactions();
     const bool auditInside = transactional && AuditBehindSavepoint(cnt);
-    QStringList shown;   // the status messages, shown once the transaction has ended
+    QStringList shown;   // the status messages, given once the transaction has ended
     JournalStep journal(context, correction, cnt);
     if (const std::optional<QString> refusal = journal.begin()) {
-        MsgBox(*refusal, MsgIcon::Exclamation);
-        return Reload::None;
+        outcome.refusal = *refusal;
+        return;
     }
     // A failure from here on leaves the store as it was, unless it comes at the commit (the server
     // may have committed) or without a transaction (what ran, stands).
@@ -493,15 +499,15 @@ Reload CorrectionRun(Connection& cnt, const CorrectionContext& context, const Co
             transaction.begin();
             if (!TakeTableLocks(cnt, transaction)) {
                 journal.failed();
-                Refuse(cnt, transaction, undo ? kBusyUndo : kBusy);
-                return Reload::None;
+                Refuse(cnt, transaction, outcome, undo ? kBusyUndo : kBusy);
+                return;
             }
         }
         for (const Guard& guard : correction.guards) {
             if (!guard.refuses(cnt)) continue;
             journal.failed();
-            Refuse(cnt, transaction, guard.refusal);
-            return Reload::None;
+            Refuse(cnt, transaction, outcome, guard.refusal);
+            return;
         }
         journal.capture(cnt, correction.journal);
         for (const Change& change : correction.changes) {
@@ -511,21 +517,21 @@ Reload CorrectionRun(Connection& cnt, const CorrectionContext& context, const Co
             else cnt.execute(change.statement, counted ? &affected : nullptr);
             if (!change.noRowRefusal.isEmpty() && affected == 0) {
                 if (!undecided) journal.failed();
-                Refuse(cnt, transaction, change.noRowRefusal);
-                return Reload::None;
+                Refuse(cnt, transaction, outcome, change.noRowRefusal);
+                return;
             }
             if (change.message.isEmpty()) continue;
             const QString message = QString::number(affected) + change.message;
             // Without a transaction each change stands as soon as it ran.
             if (transactional) shown << message;
-            else DispElaMsg(context.status, message);
+            else outcome.status << message;
         }
         // A key checked at the commit is checked here, where its failure is still a refusal that
         // leaves nothing pending.
         if (deferredKeys) cnt.execute(QStringLiteral("SET CONSTRAINTS ALL IMMEDIATE"));
-        for (const Guard& outcome : correction.outcomes) {
-            if (!outcome.refuses(cnt)) continue;
-            throw Refusal{outcome.refusal.isEmpty() ? (undo ? kNotWholeUndo : kNotWhole) : outcome.refusal};
+        for (const Guard& endTest : correction.endTests) {
+            if (!endTest.refuses(cnt)) continue;
+            throw Refusal{endTest.refusal.isEmpty() ? (undo ? kNotWholeUndo : kNotWhole) : endTest.refusal};
         }
         journal.captureAfter(cnt, correction.journal);
         std::optional<AuditEvidence> audit;
@@ -535,8 +541,8 @@ Reload CorrectionRun(Connection& cnt, const CorrectionContext& context, const Co
         if (transactional) transaction.commit();
     } catch (const Refusal& refusal) {
         journal.failed();
-        Refuse(cnt, transaction, refusal.text);
-        return Reload::None;
+        Refuse(cnt, transaction, outcome, refusal.text);
+        return;
     } catch (const RunError& error) {
         // Another connection's lock, or a foreign key, is a refusal with nothing changed, and no
         // raw text of the server's; a foreign key's refusal comes before the commit takes effect,
@@ -559,8 +565,8 @@ Reload CorrectionRun(Connection& cnt, const CorrectionContext& context, const Co
         journal.failed();
         QString text = undo ? kBusyUndo : kBusy;
         if (failure == StoreFailure::ForeignKey) text = (undo ? kForeignKeyUndo : kForeignKey).arg(constraint);
-        MsgBox(text, MsgIcon::Exclamation);
-        return Reload::None;
+        outcome.refusal = text;
+        return;
     } catch (...) {
         // The driver may have ended the transaction already; the first failure is what counts.
         // The panel keeps what it showed: none of this correction happened.
@@ -573,10 +579,10 @@ Reload CorrectionRun(Connection& cnt, const CorrectionContext& context, const Co
     Ignored([&] { EndTableLocks(cnt); });
     journal.done();
     if (!auditInside) WriteAPLog(cnt, ProgramFileName(), correction.action, correction.auditMessage);
-    for (const QString& message : shown) DispElaMsg(context.status, message);
-    if (correction.afterAudit) correction.afterAudit();
-    if (!correction.doneMessage.isEmpty()) DispElaMsg(context.status, correction.doneMessage);
-    return correction.reload;
+    outcome.status << shown;
+    outcome.nextBillNumber = correction.nextBillNumber;
+    outcome.done = correction.doneMessage;
+    outcome.reload = correction.reload;
 }
 
 }  // namespace brevix

@@ -9,9 +9,8 @@
 // Without that evidence it stays pending and is listed as unconfirmed, never offered for undo; nor
 // is a correction whose undo is unconfirmed. What the store shows of the bills proves nothing: a
 // number goes and comes back for many reasons.
-#include "corrections/history.h"
+#include "corrections/parts.h"
 
-#include "corrections/undo.h"
 #include "db/connection.h"
 #include "db/connectionString.h"
 #include "db/storeIdentity.h"
@@ -68,6 +67,17 @@ void ListStates(std::vector<JournalEntry>& entries)
 
 }  // namespace
 
+QString ListedState(const JournalEntry& entry)
+{
+    const QString never = QStringLiteral("無法復原");
+    if (entry.unreadable) return never + QLatin1Char(':') + entry.notUndoable;
+    if (entry.state == JournalState::Undone) return QStringLiteral("已復原");
+    if (entry.state == JournalState::Unconfirmed || entry.state == JournalState::Pending) return QStringLiteral("未確認");
+    if (!entry.notUndoable.isEmpty()) return never + QLatin1Char(':') + entry.notUndoable;
+    if (entry.id == 0 || entry.rowsLost) return never;
+    return QString();
+}
+
 std::vector<JournalEntry> HistoryEntries(Connection& cnt, const QDate& opDate, const UnjournaledCorrections& unjournaled)
 {
     const QString store = MaskPasswords(cnt.connectionString());
@@ -93,12 +103,6 @@ std::vector<JournalEntry> HistoryEntries(Connection& cnt, const QDate& opDate, c
     }
     merged.insert(merged.end(), std::make_move_iterator(next), std::make_move_iterator(listed.end()));
     return merged;
-}
-
-bool Undoable(const JournalEntry& entry)
-{
-    return entry.id != 0 && entry.state == JournalState::Done && HasUndo(entry.command) && !entry.rowsLost
-        && entry.notUndoable.isEmpty();
 }
 
 }  // namespace brevix

@@ -7,19 +7,16 @@
 // number it would take back must be free, by the test the forward command makes. Each of its
 // statements must change the rows it expects; a refusal shows "無法復原:" and the reason, and
 // changes nothing.
-#include "corrections/undo.h"
+#include "corrections/parts.h"
 
-#include "corrections/history.h"
 #include "db/connection.h"
 #include "db/numbers.h"
 #include "db/storeCatalog.h"
 #include "db/storeIdentity.h"
 #include "db/tables.h"
 #include "platform/errorLog.h"
-#include "platform/prompts.h"
 #include "platform/text.h"
 
-#include <QDateTime>
 
 #include <algorithm>
 #include <functional>
@@ -320,9 +317,7 @@ void UndoNumberReset(const JournalEntry& e, Correction& c, bool bills)
         if (bills && e.params.contains(QStringLiteral("prefix")))
             c.guards.push_back(FreeTest(BillLookUp(BillNumber(prefix, BillSerialDigits(digits))), kBillTaken));
         else if (!bills && e.params.contains(QStringLiteral("table")))
-            c.guards.push_back(FreeTest(OrderLookUp(e.opDate.isValid() ? QVariant(QDateTime(e.opDate, QTime(0, 0))) : QVariant(),
-                                                    QStringLiteral("   AND OrderPID  = "), OrderNumber(tblName, digits)),
-                                        kOrderTaken));
+            c.guards.push_back(FreeTest(OrderLookUp(OperationDay(e.opDate), OrderNumber(tblName, digits)), kOrderTaken));
         else
             c.guards.push_back({[](Connection&) { return true; }, kChanged});
     }
@@ -348,7 +343,7 @@ void UndoOrderRenumber(Connection& cnt, const JournalEntry& e, Correction& c)
     const QString oldPid = e.params.value(QStringLiteral("old"));
     const QString newPid = e.params.value(QStringLiteral("new"));
     const QString seq = e.params.value(QStringLiteral("seq"));
-    const QVariant day = e.opDate.isValid() ? QVariant(QDateTime(e.opDate, QTime(0, 0))) : QVariant();
+    const QVariant day = OperationDay(e.opDate);
     std::vector<SavedRow> left;
     std::map<QString, long> counts;
     for (const QString& table : {QStringLiteral("ORDERH"), QStringLiteral("ORDERI")}) {
@@ -356,7 +351,7 @@ void UndoOrderRenumber(Connection& cnt, const JournalEntry& e, Correction& c)
         counts[table] = static_cast<long>(rows.size());
         left.insert(left.end(), rows.begin(), rows.end());
     }
-    c.guards = {FreeTest(OrderLookUp(day, QStringLiteral("   AND OrderPID = "), oldPid), kOrderTaken),
+    c.guards = {FreeTest(OrderLookUp(day, oldPid), kOrderTaken),
                 StillAsLeft(OrderRows(day, newPid), left, {{QStringLiteral("OrderPID"), newPid}})};
     c.journal.captures = OrderRows(day, newPid);
     for (const QString& table : {QStringLiteral("ORDERH"), QStringLiteral("ORDERI")}) {
@@ -422,6 +417,12 @@ const std::map<QString, UndoPlan>& UndoPlans()
 bool HasUndo(const QString& command)
 {
     return UndoPlans().count(command) != 0;
+}
+
+bool Undoable(const JournalEntry& entry)
+{
+    return entry.id != 0 && entry.state == JournalState::Done && HasUndo(entry.command) && !entry.rowsLost
+        && entry.notUndoable.isEmpty();
 }
 
 std::optional<Correction> UndoOf(Connection& cnt, const JournalEntry& original)

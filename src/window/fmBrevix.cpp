@@ -9,7 +9,6 @@
 #include "db/connection.h"
 #include "db/literals.h"
 #include "db/statement.h"
-#include "db/tables.h"
 #include "platform/errorLog.h"
 #include "messages/users.h"
 #include "platform/clock.h"
@@ -143,9 +142,6 @@ QString standardDateTimeText(const QDateTime& value)
 {
     return value.toString(kShownDateTimeForm);
 }
-
-// The operation date as a statement value (NULL when the box shows no date).
-QVariant dateValue(const QDate& date) { return date.isValid() ? QVariant(date) : QVariant(); }
 
 }  // namespace
 
@@ -417,37 +413,17 @@ void fmBrevix::initOrderGrid()
 void fmBrevix::ShowCheck()
 {
     Reported(QStringLiteral("fmBrevix_ShowCheck"), [&] {
-        Statement list(QStringLiteral("Select RNo, CheckNo, CheckAmt, VipNo, PayType"));
-        list.sql(QStringLiteral(" From OCHECK"))
-            .sql(QStringLiteral(" Where CheckDate = "))
-            .date(dateValue(OpDate()))
-            .sql(QStringLiteral(" Order BY CheckNo"));
         fgList->setRows(1);
-        LoadFG(*fgList, list);
-
-        Statement next(QStringLiteral("Select NoNext From xxNo"));
-        next.sql(QStringLiteral(" Where NoCode = 'CK'"))
-            .sql(QStringLiteral("   And NoBy = "))
-            .text(NoBy(OpDate()));
-        Recordset rs = StoreConnection().execute(next);
-        if (rs.eof())
-            txtNoNext->setText(QString());
-        else
-            txtNoNext->setText(rs.field(QStringLiteral("NoNext")).toString());
-        rs.close();
+        LoadFG(*fgList, BillList(OpDate()));
+        txtNoNext->setText(session_.NextBillNumber(OpDate()));
     });
 }
 
 void fmBrevix::ShowOrder()
 {
     Reported(QStringLiteral("fmBrevix_ShowOrder"), [&] {
-        Statement list(QStringLiteral("Select RNo, TblName, OrderPID, CheckNo, AreaNo, TblNo, OrderAmt "));
-        list.sql(QStringLiteral(" From ORDERH "))
-            .sql(QStringLiteral(" Where OrderDate = "))
-            .date(dateValue(OpDate()))
-            .sql(QStringLiteral(" Order BY AreaNo, TblName "));
         fg1->setRows(1);
-        LoadFG(*fg1, list);
+        LoadFG(*fg1, OrderList(OpDate()));
         fg1->autoSize(1, fg1->cols() - 1);
     });
 }

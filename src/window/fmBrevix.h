@@ -7,12 +7,13 @@
 // events), fmBrevixCommands.cpp (the five correction commands), fmBrevixHistory.cpp (the history
 // window and undo), filePage.cpp (the file page's handlers) and calendarHandler.cpp (the
 // operation date's calendar).
-#include "corrections/correctionJournal.h"
+#include "corrections/session.h"
 #include "window/pageControl.h"
 
 #include <QDate>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 class QAction;
@@ -28,7 +29,6 @@ class FlexGrid;
 class IndexTab;
 class Statement;
 class frmHistory;
-struct Correction;
 
 class fmBrevix : public QWidget {
     Q_OBJECT
@@ -104,8 +104,8 @@ public:
     bool CommandRunning() const { return commandRunning_; }
 
     // ---- the history of corrections (fmBrevixHistory.cpp) --------------------------------------
-    // The corrections of the operation date on this store, newest first (HistoryEntries of
-    // corrections/history.h), with those of this run that the journal could not keep.
+    // The corrections of the operation date on this store, newest first, with those of this run
+    // that the journal could not keep.
     std::vector<JournalEntry> HistoryEntries();
     // Undoes the journal's entry id, as a correction of its own, after asking.
     void UndoCorrection(qint64 id);
@@ -117,8 +117,9 @@ protected:
 private:
     void Form_Load();
     void buildControls();
-    // Runs correction on the store with the wait cursor, then shows the list it changed again.
-    void RunCorrection(const Correction& correction);
+    // Runs a correction (run, on the session) with the wait cursor, shows what it came to, then
+    // the list it changed again.
+    void RunCorrection(const std::function<CorrectionOutcome()>& run);
     void buildOrderPage();
     void buildFilePage();
     void initOrderGrid();
@@ -129,7 +130,7 @@ private:
     bool formInitialised_ = false;   // InitForm has set the order grid up (or will, once built)
     bool commandRunning_ = false;
     QDate opDate_;
-    UnjournaledCorrections unjournaled_;
+    CorrectionSession session_;   // on the program's store connection
 };
 
 // Fills grid from the query; true when rows were read to the end of the result.

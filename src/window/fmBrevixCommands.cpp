@@ -1,14 +1,11 @@
 // The main window's five correction commands: each reads the selected row, asks for what it needs,
-// and runs the correction built from that (corrections/commands.h) on the store.
+// has the session run the correction on the store, and shows what it came to.
 #include "window/fmBrevix.h"
 
 #include "controls/elasticPanel.h"
 #include "controls/flexGrid.h"
 #include "controls/waitCursor.h"
-#include "corrections/commands.h"
-#include "corrections/correctionRun.h"
-#include "db/connection.h"
-#include "db/numbers.h"
+#include "messages/statusLine.h"
 #include "platform/errorLog.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
@@ -25,16 +22,6 @@ namespace {
 
 const QString kNoBill = QStringLiteral("請選擇一筆帳單");
 const QString kNoOrder = QStringLiteral("請選擇桌次");
-const QString kEnterNumber = QStringLiteral("請輸入數字");
-// What a question adds when the journal can't keep the correction it asks for.
-const QString kCannotUndo = QStringLiteral("此修改無法寫入修改紀錄，完成後將無法復原。");
-
-// The sentence a question adds for a correction that saves these rows, when it could not be
-// undone; empty when it could.
-QString CannotUndoNote(const std::vector<Capture>& saved)
-{
-    return JournalabilityOf(StoreConnection(), saved).journalable ? QString() : kCannotUndo;
-}
 
 // The key of the current data row of grid (the text of its cell in column keyCol), or nothing
 // after the notice that a row must be selected. A key that is empty, or blank (statements trim
@@ -52,18 +39,14 @@ std::optional<std::pair<int, QString>> SelectedRow(const FlexGrid& grid, int key
 }
 
 // Asks for a number with prompt (empty default, no title of its own), after the sentence that the
-// correction could not be undone where note holds it. A text refused by a test gives its box with
-// the exclamation icon and nothing. threeCharacters adds the bill serial's length test, which
-// comes first.
+// correction could not be undone where note holds it. A text the corrections refuse
+// (TypedNumberRefusal; threeCharacters for a bill serial) gives its box with the exclamation icon
+// and nothing.
 std::optional<QString> AskNumber(const QString& prompt, const QString& note, bool threeCharacters = false)
 {
     const QString typed = prompts().inputBox(note.isEmpty() ? prompt : note + QLatin1Char('\n') + prompt, QString(), QString());
-    if (threeCharacters && typed.size() != 3) {
-        MsgBox(QStringLiteral("新單號格式錯誤"), MsgIcon::Exclamation);
-        return std::nullopt;
-    }
-    if (!AllDigits(typed)) {
-        MsgBox(kEnterNumber, MsgIcon::Exclamation);
+    if (const std::optional<QString> refusal = TypedNumberRefusal(typed, threeCharacters)) {
+        MsgBox(*refusal, MsgIcon::Exclamation);
         return std::nullopt;
     }
     return typed;
@@ -71,11 +54,18 @@ std::optional<QString> AskNumber(const QString& prompt, const QString& note, boo
 
 }  // namespace
 
-void fmBrevix::RunCorrection(const Correction& correction)
+void fmBrevix::RunCorrection(const std::function<CorrectionOutcome()>& run)
 {
     const WaitCursor busy;
-    const CorrectionContext context{OpDate(), *elaMsg, unjournaled_};
-    switch (CorrectionRun(StoreConnection(), context, correction)) {
+    const CorrectionOutcome outcome = run();
+    // The status line as the correction went (each text with its beeps and pause), the next bill
+    // number in its box, the done text; then the refusal, or the failure at the command's boundary.
+    for (const QString& message : outcome.status) DispElaMsg(*elaMsg, message);
+    if (outcome.nextBillNumber) txtNoNext->setText(*outcome.nextBillNumber);
+    if (!outcome.done.isEmpty()) DispElaMsg(*elaMsg, outcome.done);
+    if (!outcome.refusal.isEmpty()) MsgBox(outcome.refusal, MsgIcon::Exclamation);
+    if (outcome.failure) std::rethrow_exception(outcome.failure);
+    switch (outcome.reload) {
     case Reload::Bills: ShowCheck(); break;
     case Reload::Orders: ShowOrder(); break;
     case Reload::None: break;
@@ -91,13 +81,13 @@ void fmBrevix::cmdDelete_Click()
         if (!selected) return;
         const QString billNo = selected->second;
         // What goes with the bill, counted just before the question.
-        const QString takes = BillDeletionTakes(StoreConnection(), billNo);
-        const QString note = CannotUndoNote(SavedOfBillDeletion(billNo));
+        const QString takes = session_.BillDeletionTakes(billNo);
+        const QString note = session_.BillDeletionNote(billNo);
         const QString question = QStringLiteral("刪除帳單號碼:") + TrimTrailingBlanks(billNo) + QLatin1Char('\n') + takes;
         if (MsgBox(note.isEmpty() ? question : question + QLatin1Char('\n') + note, MsgIcon::Question, MsgButtons::YesNo)
             != MsgResult::Yes)
             return;
-        RunCorrection(BillDeletion(billNo));
+        RunCorrection([&] { return session_.DeleteBill(billNo, OpDate()); });
     });
 }
 
@@ -108,9 +98,9 @@ void fmBrevix::cmdUpdate_Click()
     Reported(QStringLiteral("fmBrevix_cmdUpdate_Click"), [&] {
         const auto selected = SelectedRow(*fgList, 1, kNoBill);
         if (!selected) return;
-        const auto serial = AskNumber(QStringLiteral("請輸入新單號(3碼):"), CannotUndoNote(SavedOfBill(selected->second)), true);
+        const auto serial = AskNumber(QStringLiteral("請輸入新單號(3碼):"), session_.BillRenumberNote(selected->second), true);
         if (!serial) return;
-        RunCorrection(BillRenumber(selected->second, *serial));
+        RunCorrection([&] { return session_.RenumberBill(selected->second, *serial, OpDate()); });
     });
 }
 
@@ -121,12 +111,9 @@ void fmBrevix::cmdReset_Click()
     Reported(QStringLiteral("fmBrevix_cmdReset_Click"), [&] {
         const auto selected = SelectedRow(*fgList, 1, kNoBill);
         if (!selected) return;
-        const auto typed = AskNumber(QStringLiteral("請輸入新序號(數字):"), CannotUndoNote(SavedOfNextBill(OpDate())));
+        const auto typed = AskNumber(QStringLiteral("請輸入新序號(數字):"), session_.NextBillNote(OpDate()));
         if (!typed) return;
-        Correction c = NextBillReset(selected->second, *typed, OpDate());
-        const QString shown = *typed;
-        c.afterAudit = [this, shown] { txtNoNext->setText(shown); };
-        RunCorrection(c);
+        RunCorrection([&] { return session_.ResetNextBill(selected->second, *typed, OpDate()); });
     });
 }
 
@@ -138,9 +125,9 @@ void fmBrevix::cmdUpdateSeqNo_Click()
         const auto selected = SelectedRow(*fg1, 2, kNoOrder);
         if (!selected) return;
         const QString tblName = fg1->textMatrix(selected->first, 1);
-        const auto typed = AskNumber(QStringLiteral("請輸入新番號(數字):"), CannotUndoNote(SavedOfOrder(selected->second, OpDate())));
+        const auto typed = AskNumber(QStringLiteral("請輸入新番號(數字):"), session_.OrderRenumberNote(selected->second, OpDate()));
         if (!typed) return;
-        RunCorrection(OrderRenumber(tblName, selected->second, *typed, OpDate()));
+        RunCorrection([&] { return session_.RenumberOrder(tblName, selected->second, *typed, OpDate()); });
     });
 }
 
@@ -155,9 +142,9 @@ void fmBrevix::cmdResetNextSeqNo_Click()
         const int row = selected->first;
         const QString areaNo = fg1->textMatrix(row, 4);
         const QString tblNo = fg1->textMatrix(row, 5);
-        const auto typed = AskNumber(QStringLiteral("請輸入新序號(數字):"), CannotUndoNote(SavedOfNextTable(areaNo, tblNo, OpDate())));
+        const auto typed = AskNumber(QStringLiteral("請輸入新序號(數字):"), session_.NextTableNote(areaNo, tblNo, OpDate()));
         if (!typed) return;
-        RunCorrection(NextTableReset(selected->second, areaNo, tblNo, *typed, OpDate()));
+        RunCorrection([&] { return session_.ResetNextTable(selected->second, areaNo, tblNo, *typed, OpDate()); });
     });
 }
 

@@ -2,9 +2,6 @@
 #include "window/fmBrevix.h"
 
 #include "controls/flexGrid.h"
-#include "corrections/history.h"
-#include "corrections/undo.h"
-#include "db/connection.h"
 #include "platform/errorLog.h"
 #include "platform/prompts.h"
 #include "window/commandScope.h"
@@ -14,7 +11,7 @@ namespace brevix {
 
 std::vector<JournalEntry> fmBrevix::HistoryEntries()
 {
-    return brevix::HistoryEntries(StoreConnection(), OpDate(), unjournaled_);
+    return session_.History(OpDate());
 }
 
 void fmBrevix::mnuHistory_Click()
@@ -35,12 +32,12 @@ void fmBrevix::UndoCorrection(qint64 id)
     CommandScope scope(commandRunning_);
     if (!scope.entered()) return;
     Reported(QStringLiteral("frmHistory_cmdUndo_Click"), [&] {
-        const std::optional<JournalEntry> original = OpenJournal().entry(id);
+        const std::optional<JournalEntry> original = session_.Entry(id);
         if (!original || !Undoable(*original)) return;
         if (MsgBox(QStringLiteral("確定要復原這筆修改嗎?") + QLatin1Char('\n') + original->message, MsgIcon::Question,
                    MsgButtons::YesNo) != MsgResult::Yes)
             return;
-        if (const std::optional<Correction> undo = UndoOf(StoreConnection(), *original)) RunCorrection(*undo);
+        RunCorrection([&] { return session_.Undo(*original, OpDate()); });
     });
 }
 

@@ -3,7 +3,6 @@
 #include "controls/flexGrid.h"
 #include "controls/twips.h"
 #include "controls/wrappingButton.h"
-#include "corrections/history.h"
 #include "platform/dateForms.h"
 #include "platform/errorLog.h"
 #include "window/fmBrevix.h"
@@ -73,17 +72,6 @@ frmHistory::frmHistory(fmBrevix& owner) : QDialog(&owner), owner_(owner)
 
 frmHistory::~frmHistory() = default;
 
-QString frmHistory::StateText(const JournalEntry& entry)
-{
-    const QString never = QStringLiteral("無法復原");
-    if (entry.unreadable) return never + QLatin1Char(':') + entry.notUndoable;
-    if (entry.state == JournalState::Undone) return QStringLiteral("已復原");
-    if (entry.state == JournalState::Unconfirmed || entry.state == JournalState::Pending) return QStringLiteral("未確認");
-    if (!entry.notUndoable.isEmpty()) return never + QLatin1Char(':') + entry.notUndoable;
-    if (entry.id == 0 || entry.rowsLost) return never;
-    return QString();
-}
-
 void frmHistory::Reload()
 {
     Reported(QStringLiteral("frmHistory_Reload"), [&] {
@@ -96,7 +84,7 @@ void frmHistory::Reload()
             const JournalEntry& e = shown_[i];
             row.clear();
             for (const QString& cell : {QString::number(i), e.time.toString(kShownDateTimeForm),
-                                        e.userId, e.workstation, e.action, e.message, StateText(e)}) {
+                                        e.userId, e.workstation, e.action, e.message, ListedState(e)}) {
                 row.text() += cell;
                 row.endCell();
             }

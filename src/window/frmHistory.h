@@ -3,7 +3,7 @@
 // first, with who made them, on which workstation, what they were, and whether they were undone;
 // "復原" undoes the selected one, "關閉" closes the window. It opens over the main window, which
 // takes no input while it is open.
-#include "corrections/correctionJournal.h"
+#include "corrections/session.h"
 
 #include <QDialog>
 
@@ -33,9 +33,6 @@ public:
 
     void cmdUndo_Click();
     void cmdClose_Click();
-
-    // The texts of the state column.
-    static QString StateText(const JournalEntry& entry);
 
 private:
     void updateButtons();

@@ -1,7 +1,7 @@
 // The corrections without a window, on SQLite and on the PostgreSQL test server: each of the five
-// runs on the store and shows its counts through a status panel of the test's own, is listed in
-// the history and undone, which gives every table back; a refusal changes nothing and shows
-// nothing in the panel; an entry left pending is settled by its audit row, and listed unconfirmed
+// runs on the store and gives its counts in its outcome (never a box of its own), is listed in
+// the history and undone, which gives every table back; a refusal changes nothing and gives
+// no status text; an entry left pending is settled by its audit row, and listed unconfirmed
 // without one; a correction the journal cannot keep goes on and is listed as one that cannot be
 // undone. The journal keeps each entry to its own store, settles a pending one only on an audit row
 // that can be no other's, keeps its file whole without its write-ahead log, never misreads what a
@@ -12,11 +12,8 @@
 #include "support/scriptedPrompts.h"
 #include "support/testStore.h"
 
-#include "corrections/commands.h"
 #include "corrections/correctionJournal.h"
-#include "corrections/correctionRun.h"
-#include "corrections/history.h"
-#include "corrections/undo.h"
+#include "corrections/parts.h"
 #include "db/connection.h"
 #include "db/statement.h"
 #include "db/storeIdentity.h"
@@ -25,7 +22,6 @@
 #include "db/connectionString.h"
 #include "platform/programInfo.h"
 #include "platform/errorLog.h"
-#include "platform/statusPanel.h"
 #include "sampleStore.h"
 
 #include <sqlite3.h>
@@ -38,16 +34,13 @@ namespace {
 
 const QDate kDay(2024, 1, 2);
 
-// The message panel: every caption it was given, in order.
-struct RecordingPanel final : StatusPanel {
-    void setCaption(const QString& caption) override { captions << caption; }
-    QString caption() const override { return captions.isEmpty() ? QString() : captions.back(); }
-    void setFloodPercent(int percent) override { flood = percent; }
-    int floodPercent() const override { return flood; }
-    void repaintNow() override {}
-    QStringList captions;
-    int flood = 0;
-};
+// The status texts an outcome gives, in the order the window shows them.
+QStringList Shown(const CorrectionOutcome& outcome)
+{
+    QStringList shown = outcome.status;
+    if (!outcome.done.isEmpty()) shown << outcome.done;
+    return shown;
+}
 
 // The five tables the corrections touch, each read whole.
 using StoreRows = std::map<QString, std::vector<SavedRow>>;
@@ -135,7 +128,11 @@ protected:
 
     Connection& cnt() { return StoreConnection(); }
 
-    Reload run(const Correction& c) { return CorrectionRun(cnt(), {kDay, panel_, unjournaled_}, c); }
+    Reload run(const Correction& c)
+    {
+        last_ = CorrectionRun(cnt(), {kDay, unjournaled_}, c);
+        return last_.reload;
+    }
 
     StoreRows rows()
     {
@@ -189,11 +186,9 @@ protected:
         const StoreRows before = rows();
         const std::optional<Correction> undo = UndoOf(cnt(), entry);
         ASSERT_TRUE(undo);
-        script_.answerBox(MsgResult::OK);
         EXPECT_EQ(run(*undo), Reload::None);
-        EXPECT_EQ(script_.boxTexts(), QStringList{refusal});
+        EXPECT_EQ(last_.refusal, refusal);
         EXPECT_TRUE(Same(rows(), before));
-        script_.boxes.clear();
     }
 
     SavedGlobals saved_;
@@ -201,7 +196,7 @@ protected:
     std::unique_ptr<TestStore> store_;
     ScriptedPrompts script_;
     ScriptedClock clock_;   // the status line's pauses, recorded instead of waited
-    RecordingPanel panel_;
+    CorrectionOutcome last_;   // what the last run came to
     UnjournaledCorrections unjournaled_;
 };
 
@@ -215,7 +210,7 @@ TEST_P(EachCorrection, RunsIsListedAndIsUndoneToTheSameStore)
     const Correction correction = c.build(cnt());
 
     EXPECT_EQ(run(correction), c.reload);
-    EXPECT_EQ(panel_.captions.size(), c.messages) << panel_.captions.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Shown(last_).size(), c.messages) << Shown(last_).join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(Same(rows(), before));
 
     std::vector<JournalEntry> listed = history();
@@ -227,7 +222,7 @@ TEST_P(EachCorrection, RunsIsListedAndIsUndoneToTheSameStore)
     const std::optional<Correction> undo = UndoOf(cnt(), listed[0]);
     ASSERT_TRUE(undo);
     EXPECT_EQ(run(*undo), c.reload);
-    EXPECT_EQ(panel_.caption(), QStringLiteral("復原完成"));
+    EXPECT_EQ(Shown(last_), QStringList{QStringLiteral("復原完成")});
     EXPECT_TRUE(Same(rows(), before));
 
     listed = history();
@@ -253,11 +248,11 @@ TEST_P(OnEachStore, ARefusalChangesNothingAndShowsNothingInThePanel)
     ASSERT_TRUE(open(GetParam()));
     const QString bill = ABill(cnt());
     const StoreRows before = rows();
-    script_.answerBox(MsgResult::OK);
     // The bill's own serial: the new number is taken.
     EXPECT_EQ(run(BillRenumber(bill, bill.right(3))), Reload::None);
-    EXPECT_EQ(script_.boxTexts(), QStringList{QStringLiteral("單號重覆")});
-    EXPECT_TRUE(panel_.captions.isEmpty());
+    EXPECT_EQ(last_.refusal, QStringLiteral("單號重覆"));
+    EXPECT_TRUE(Shown(last_).isEmpty());
+    EXPECT_TRUE(script_.boxes.empty());
     EXPECT_TRUE(Same(rows(), before));
     EXPECT_TRUE(history().empty());
 }

@@ -1,8 +1,11 @@
 #pragma once
-// The one course every correction runs, the five commands and their undos alike: each command is
-// a table of what differs (Correction), CorrectionRun does the rest.
+// The building blocks of the corrections, for this area's own files only (the window includes
+// corrections/session.h): the one course every correction runs, the five commands and their undos
+// alike (each command is a table of what differs, Correction; CorrectionRun does the rest), the
+// five commands, the history and the undo.
 #include "corrections/correctionJournal.h"
 #include "corrections/savedRows.h"
+#include "corrections/session.h"
 #include "db/statement.h"
 
 #include <QDate>
@@ -10,13 +13,13 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
 namespace brevix {
 
 class Connection;
-struct StatusPanel;
 
 // One change of a correction: its statement (or, where a statement can't carry the values
 // exactly, code that runs its own and gives the rows it changed) and the message that follows
@@ -89,9 +92,6 @@ struct Journalability {
 // journal that fails only at its write, or rows that change in between, are known only then.
 Journalability JournalabilityOf(Connection& cnt, const std::vector<Capture>& captures);
 
-// The list a correction changes, which is shown again once it has run.
-enum class Reload { None, Bills, Orders };
-
 // What one correction does once its input is known.
 struct Correction {
     std::vector<Guard> guards;
@@ -99,12 +99,12 @@ struct Correction {
     // changes intend (a cascade of the store's own did not take rows out of a statement's reach);
     // when one refuses, the whole correction is rolled back and its refusal shown (a general one
     // where it has none).
-    std::vector<Guard> outcomes;
+    std::vector<Guard> endTests;
     JournalPlan journal;
     std::vector<Change> changes;
     QString action;                     // audit action
     QString auditMessage;               // audit message
-    std::function<void()> afterAudit;   // what the caller shows of it at once (the next-bill-number box)
+    std::optional<QString> nextBillNumber;   // shown in its box after the counts
     QString doneMessage;                // shown in the status line after the counts, when not empty
     Reload reload = Reload::None;
     QString refusedBefore;              // when set, shown as a refusal before anything begins (an undo that can't be)
@@ -113,23 +113,25 @@ struct Correction {
 // What a correction needs of whoever runs it besides the store.
 struct CorrectionContext {
     QDate opDate;                             // the operation date it runs on (kept in its entry)
-    StatusPanel& status;                      // where its counts and messages are shown
     UnjournaledCorrections& unjournaled;      // where it is kept when the journal can't keep it
 };
 
-// Runs a correction on cnt, the store's connection (gCNT, which the audit row shares); refusals are
-// shown as boxes. Gives the list to show again: the correction's, once it committed, or none when it
-// was refused. A failure of its own steps is thrown to the command's boundary after the
-// transaction was rolled back; nothing is committed after a failed statement.
-Reload CorrectionRun(Connection& cnt, const CorrectionContext& context, const Correction& correction);
+// Runs a correction on cnt, the store's connection (gCNT, which the audit row shares), and gives
+// what it came to: the status texts, the next bill number and the done text once it committed,
+// with the list to show again; the refusal when it was refused (Reload::None). Without
+// transactions, the status texts of the changes that ran are in outcome as each ran. A failure of
+// its own steps is thrown after the transaction was rolled back; nothing is committed after a
+// failed statement.
+void CorrectionRun(Connection& cnt, const CorrectionContext& context, const Correction& correction,
+                   CorrectionOutcome& outcome);
+CorrectionOutcome CorrectionRun(Connection& cnt, const CorrectionContext& context, const Correction& correction);
 
 // The operation date as the date value that statements bind (NULL when there is none).
 QVariant OperationDay(const QDate& opDate);
 
 // The look-ups and rows the commands and their undos share.
 Statement BillLookUp(const QString& billNo);
-// pidFragment differs between the two order commands ("   AND OrderPID = ", "   AND OrderPID  = ").
-Statement OrderLookUp(const QVariant& day, const QString& pidFragment, const QString& orderPid);
+Statement OrderLookUp(const QVariant& day, const QString& orderPid);
 // The rows of a bill: the bill, its orders, its items, its invoices.
 std::vector<Capture> BillRows(const QString& billNo);
 // The rows of a table order of the day: the order and its items.
@@ -147,11 +149,64 @@ AfterCapture LeftoverItems();
 // True when the store moves an order's items with it when the order's number changes (a foreign
 // key of ORDERI on ORDERH's OrderPID, ON UPDATE CASCADE).
 bool ItemsFollowOrders(Connection& cnt);
-// Refuses when query's first column (a count) is not 0.
-Guard NoneLeft(const Statement& query);
+// Refuses when a row of table matches where (a clause " WHERE ..."); the refusal is the run's
+// general one (an outcome of the correction's that did not hold).
+Guard NoneLeft(const QString& table, const Statement& where);
 // The running-number row of a code and business day.
 std::vector<Capture> NumberRow(const QString& code, const QString& noBy);
 // Rows of table whose column holds value.
 qint64 CountRows(Connection& cnt, const QString& table, const QString& column, const QString& value);
+
+// ---- the five commands (commands.cpp) --------------------------------------------------------
+// Each built from what the manager chose and typed, ready for CorrectionRun: bill deletion, bill
+// number change, next bill number reset, table order number change and next table order number
+// reset. What was typed has passed TypedNumberRefusal.
+
+// What deleting billNo takes with it, for the question: "點單 n 筆、明細 n 筆、發票 n 張".
+QString BillDeletionTakes(Connection& cnt, const QString& billNo);
+
+// The rows each command saves in the journal, known from the selected row before anything is typed:
+// what JournalabilityOf reads for its question. The commands below save exactly these.
+std::vector<Capture> SavedOfBill(const QString& billNo);           // bill number change
+std::vector<Capture> SavedOfBillDeletion(const QString& billNo);   // deletion: also what its cascades take
+std::vector<Capture> SavedOfNextBill(const QDate& opDate);
+std::vector<Capture> SavedOfOrder(const QString& orderPid, const QDate& opDate);
+std::vector<Capture> SavedOfNextTable(const QString& areaNo, const QString& tblNo, const QDate& opDate);
+
+// Deletes the bill with its orders and items; its invoices lose their bill number.
+Correction BillDeletion(const QString& billNo);
+// Gives the bill, its orders, items and invoices the number of oldNo with serial (three digits).
+Correction BillRenumber(const QString& oldNo, const QString& serial);
+// Sets the next bill number of the operation date to typed (digits); billNo is the selected bill,
+// whose prefix the next bill shares.
+Correction NextBillReset(const QString& billNo, const QString& typed, const QDate& opDate);
+// Gives the table order oldPid of the operation date, and its items, the number typed (digits) of
+// its table tblName.
+Correction OrderRenumber(const QString& tblName, const QString& oldPid, const QString& typed, const QDate& opDate);
+// Sets the next order number of table tblName (area areaNo, table tblNo) on the operation date to
+// typed (digits).
+Correction NextTableReset(const QString& tblName, const QString& areaNo, const QString& tblNo, const QString& typed,
+                          const QDate& opDate);
+
+// ---- the history (history.cpp) ---------------------------------------------------------------
+
+// The corrections of opDate on the store of cnt (its identity), newest first in the journal's order: the
+// journal's entries that did not fail (entries left pending are settled by their audit rows
+// first, and listed as unconfirmed without them), and those of unjournaled. What can't be read or
+// settled is logged under "ReadJournal" and hides nothing else.
+std::vector<JournalEntry> HistoryEntries(Connection& cnt, const QDate& opDate, const UnjournaledCorrections& unjournaled);
+
+// ---- undo (undo.cpp) -------------------------------------------------------------------------
+
+// The correction that undoes original on the store of cnt: an audit row "復原" with "復原:" and
+// the original message, "復原完成" in the status line, the original's list shown again. One that
+// only shows a refusal when original can never be undone (its notUndoable reason) or belongs to
+// another store than cnt's ("無法復原:不是目前資料庫的修改"); nothing when it can't be undone for
+// another reason (Undoable). Throws when the entry lacks what its undo needs, or when the store
+// can't say which it is.
+std::optional<Correction> UndoOf(Connection& cnt, const JournalEntry& original);
+// True when a correction of command (one of journal::k...) has an undo: the five corrections, no
+// undo itself.
+bool HasUndo(const QString& command);
 
 }  // namespace brevix
