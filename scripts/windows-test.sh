@@ -40,6 +40,11 @@ if [ ! -f "$locales/zh_TW.UTF-8/LC_CTYPE" ]; then
 fi
 export LOCPATH=$locales
 echo "== Wine prefix $work/wineprefix (zh-TW, code page 950)"
+# On Windows the files a user makes in the profile (the temporary folder too) are the user's
+# alone; under Wine the profile is a host folder and a file's access list comes from its mode
+# bits, which the Wine server (it makes the files) takes from its umask: with the usual one every
+# file would let everyone read it, and every password in a settings file would be warned of.
+umask 077
 wine_env "$work/wineprefix" "$qt"
 wineserver -p >/dev/null 2>&1
 # The prefix's own processes (services.exe and the services it starts: winedevice, plugplay,

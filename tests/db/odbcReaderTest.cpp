@@ -231,10 +231,6 @@ TEST_F(OdbcReader, AFailedStatementCarriesTheDriversNumberAndTextWithoutThePassw
 }  // namespace brevix
 
 namespace brevix {
-
-// The drivers a Big5 store is read through on this system (big5Drivers_posix.cpp, _windows.cpp).
-QStringList Big5StoreDrivers();
-
 namespace {
 
 // A SQL_ASCII database holding Big5 bytes, read and written in Big5 (DBCodePage=Big5) through
@@ -291,7 +287,7 @@ TEST_P(Big5Store, TextsTravelAsTheirBig5Bytes)
     EXPECT_EQ(bytes(4), QByteArray("none"));
 }
 
-INSTANTIATE_TEST_SUITE_P(PostgreSQL, Big5Store, ::testing::ValuesIn(Big5StoreDrivers()),
+INSTANTIATE_TEST_SUITE_P(PostgreSQL, Big5Store, ::testing::Values(QStringLiteral("PostgreSQL Unicode"), QStringLiteral("PostgreSQL ANSI")),
                          [](const ::testing::TestParamInfo<QString>& info) {
                              return std::string(info.param.endsWith(QLatin1String("ANSI")) ? "AnsiDriver" : "UnicodeDriver");
                          });
