@@ -30,9 +30,29 @@ export QT_HASH_SEED=0
 start_xvfb "$work"
 export DISPLAY=$BREVIX_TEST_DISPLAY
 start_postgres "$work"
+# Wine takes its code pages from the locale's name, and the encoding of Unix file names from the C
+# library's locale: without a zh_TW.UTF-8 locale on the host, files with Chinese names could not be
+# made. One of our own, compiled once from the host's locale sources, serves through LOCPATH.
+locales=${BREVIX_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/brevix}/locale
+if [ ! -f "$locales/zh_TW.UTF-8/LC_CTYPE" ]; then
+  mkdir -p "$locales"
+  localedef -i zh_TW -f UTF-8 "$locales/zh_TW.UTF-8"
+fi
+export LOCPATH=$locales
 echo "== Wine prefix $work/wineprefix (zh-TW, code page 950)"
+# On Windows the files a user makes in the profile (the temporary folder too) are the user's
+# alone; under Wine the profile is a host folder and a file's access list comes from its mode
+# bits, which the Wine server (it makes the files) takes from its umask: with the usual one every
+# file would let everyone read it, and every password in a settings file would be warned of.
+umask 077
 wine_env "$work/wineprefix" "$qt"
 wineserver -p >/dev/null 2>&1
+# The prefix's own processes (services.exe and the services it starts: winedevice, plugplay,
+# svchost, rpcss) are started by the first program that runs in it and keep its standard error;
+# with the server kept running they outlive that program. Were the first program a test under
+# CTest, they would hold CTest's pipe open and the test would never end. So they are started here,
+# by a program whose streams lead nowhere.
+wine cmd.exe /c exit </dev/null >/dev/null 2>&1
 # The offscreen platform draws with Qt's own FreeType: the CJK font and DejaVu from the host.
 mkdir -p "$work/fonts"
 ln -s /usr/share/fonts/truetype/arphic/uming.ttc /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf \

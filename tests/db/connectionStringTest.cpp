@@ -2,6 +2,7 @@
 #include "db/connectionString.h"
 #include "db/dataAccess.h"
 #include "db/odbcDrivers.h"
+#include "db/providerDrivers.h"
 #include "db/providerMapping.h"
 #include "db/providers.h"
 #include "platform/errorLog.h"
@@ -11,7 +12,6 @@
 #include <QSqlDatabase>
 #include <algorithm>
 #include <gtest/gtest.h>
-#include <iostream>
 
 namespace brevix {
 namespace {
@@ -87,6 +87,8 @@ TEST(ConnectionString, EachProviderMapsToItsDriver)
                                                 "UID=pos\r\n;UID=commented\r\nDatabase=pos\r\n\r\n[Other]\r\nUID=other\r\n");
     folder.writeFile(QStringLiteral("named.dsn"), "[odbc]\nDSN=pos\n");
     const bool oci = QSqlDatabase::isDriverAvailable(QStringLiteral("QOCI"));
+    // The driver this system takes for SQL Server (which one: the providerDrivers tests).
+    const QString sqlServer = SqlServerOdbcDriver(InstalledOdbcDrivers());
     const struct {
         QString cs;
         QString provider;
@@ -113,13 +115,14 @@ TEST(ConnectionString, EachProviderMapsToItsDriver)
         // One that only names a data source.
         {QStringLiteral("FILEDSN=named.dsn;PWD=p"), QStringLiteral("MSDASQL"), QStringLiteral("QODBC"),
          QStringLiteral("pos;PWD=p"), QString()},
-        // SQL Server: FreeTDS unless the string names a driver.
+        // SQL Server: this system's SQL Server driver unless the string names one.
         {QStringLiteral("Provider=SQLOLEDB.1;Data Source=srv\\inst;Initial Catalog=pos;User ID=sa;Password=p;"),
          QStringLiteral("SQLOLEDB.1"), QStringLiteral("QODBC"),
-         QStringLiteral("Driver=FreeTDS;Server=srv\\inst;Database=pos;UID=sa;PWD=p"), QStringLiteral("FreeTDS")},
+         QStringLiteral("Driver=") + sqlServer + QStringLiteral(";Server=srv\\inst;Database=pos;UID=sa;PWD=p"), sqlServer},
         {QStringLiteral("Provider=SQLOLEDB;Data Source=srv,1433;Initial Catalog=pos;Integrated Security=SSPI"),
          QStringLiteral("SQLOLEDB"), QStringLiteral("QODBC"),
-         QStringLiteral("Driver=FreeTDS;Server=srv;Port=1433;Database=pos;Trusted_Connection=Yes"), QStringLiteral("FreeTDS")},
+         QStringLiteral("Driver=") + sqlServer + QStringLiteral(";Server=srv;Port=1433;Database=pos;Trusted_Connection=Yes"),
+         sqlServer},
         {QStringLiteral("Provider=SQLOLEDB;Driver={ODBC Driver 18 for SQL Server};Server=srv;Password=\"a;b\""),
          QStringLiteral("SQLOLEDB"), QStringLiteral("QODBC"),
          QStringLiteral("Driver=ODBC Driver 18 for SQL Server;Server=srv;PWD={a;b}"), QStringLiteral("ODBC Driver 18 for SQL Server")},
@@ -154,6 +157,9 @@ TEST(ConnectionString, EveryProviderNameLeadsToItsDriver)
     folder.writeFile(QStringLiteral("POS.MDB"), QByteArray("\0\1\0\0Standard Jet DB\0", 20));
     folder.writeFile(QStringLiteral("store.db"), QByteArray("SQLite format 3\0", 16) + QByteArray(100, '\0'));
     const bool oci = QSqlDatabase::isDriverAvailable(QStringLiteral("QOCI"));
+    // The drivers this system takes for SQL Server and Access files.
+    const QString sqlServer = SqlServerOdbcDriver(InstalledOdbcDrivers());
+    const QString access = AccessOdbcDriver(InstalledOdbcDrivers());
 
     // What each database is opened with, for the rest of a string after "Provider=...;".
     const struct Target {
@@ -164,15 +170,15 @@ TEST(ConnectionString, EveryProviderNameLeadsToItsDriver)
         QString odbcDriver;
     } targets[] = {
         {StoreDatabase::SqlServer, QStringLiteral("Data Source=srv;Initial Catalog=pos;User ID=sa;Password=p"),
-         QStringLiteral("QODBC"), QStringLiteral("Driver=FreeTDS;Server=srv;Database=pos;UID=sa;PWD=p"),
-         QStringLiteral("FreeTDS")},
+         QStringLiteral("QODBC"), QStringLiteral("Driver=") + sqlServer + QStringLiteral(";Server=srv;Database=pos;UID=sa;PWD=p"),
+         sqlServer},
         {StoreDatabase::Oracle, QStringLiteral("Driver={Oracle 19};Data Source=orcl;User ID=pos;Password=p"),
          oci ? QStringLiteral("QOCI") : QStringLiteral("QODBC"),
          oci ? QStringLiteral("orcl") : QStringLiteral("Driver=Oracle 19;DBQ=orcl;UID=pos;PWD=p"),
          oci ? QString() : QStringLiteral("Oracle 19")},
         {StoreDatabase::Odbc, QStringLiteral("DSN=pos;UID=u"), QStringLiteral("QODBC"), QStringLiteral("pos;UID=u"), QString()},
         {StoreDatabase::Jet, QStringLiteral("Data Source=POS.MDB"), QStringLiteral("QODBC"),
-         QStringLiteral("Driver=MDBTools;DBQ=") + folder.file(QStringLiteral("POS.MDB")), QStringLiteral("MDBTools")},
+         QStringLiteral("Driver=") + access + QStringLiteral(";DBQ=") + folder.file(QStringLiteral("POS.MDB")), access},
         {StoreDatabase::SQLite, QStringLiteral("Data Source=store.db"), QStringLiteral("QSQLITE"),
          folder.file(QStringLiteral("store.db")), QString()},
     };
@@ -272,7 +278,7 @@ TEST(ConnectionString, PropertiesReadAsTheStringHoldsThemAndEmptyWhenItHoldsNone
     }
 }
 
-TEST(ConnectionString, JetFilesOpenAsSQLiteOrGoToMdbTools)
+TEST(ConnectionString, JetFilesOpenAsSQLiteOrGoToTheAccessDriver)
 {
     test::TempProgramFolder folder;
     folder.writeFile(QStringLiteral("KVMSG.MDB"), QByteArray("SQLite format 3\0", 16) + QByteArray(100, '\0'));
@@ -285,8 +291,9 @@ TEST(ConnectionString, JetFilesOpenAsSQLiteOrGoToMdbTools)
     const DriverTarget jet = MapConnectionString(
         QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + folder.file(QStringLiteral("POS.MDB")));
     EXPECT_EQ(jet.qtDriver, QStringLiteral("QODBC"));
-    EXPECT_EQ(jet.odbcDriver, QStringLiteral("MDBTools"));
-    EXPECT_EQ(jet.databaseName, QStringLiteral("Driver=MDBTools;DBQ=") + folder.file(QStringLiteral("POS.MDB")));
+    const QString access = AccessOdbcDriver(InstalledOdbcDrivers());
+    EXPECT_EQ(jet.odbcDriver, access);
+    EXPECT_EQ(jet.databaseName, QStringLiteral("Driver=") + access + QStringLiteral(";DBQ=") + folder.file(QStringLiteral("POS.MDB")));
 }
 
 // Opening fails with a RunError whose text names what is missing and never shows the password.
@@ -328,79 +335,14 @@ TEST(ConnectionString, MissingDriversAndBadStringsGiveClearErrors)
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QOCI")))
         expectOpenFails(QStringLiteral("Provider=MSDAORA;Data Source=orcl;User ID=u;Password=S3cretPw"),
                         kErrProviderNotFound, {QStringLiteral("MSDAORA"), QStringLiteral("QOCI")});
-    // A Jet file that is no Access file: without MDB Tools the missing driver is named, with it
-    // the driver's refusal names the provider and the driver (MDB Tools says nothing of its own).
+    // A Jet file that is no Access file: without this system's Access driver the missing driver is
+    // named, with it the driver's refusal names the provider and the driver (MDB Tools says nothing
+    // of its own).
+    const QString access = AccessOdbcDriver(InstalledOdbcDrivers());
     folder.writeFile(QStringLiteral("POS.MDB"), QByteArray("Standard Jet DB? no: a text file\r\n"));
     expectOpenFails(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=POS.MDB"),
-                    OdbcDriverInstalled(QStringLiteral("MDBTools")) ? kErrUnspecified : kErrProviderNotFound,
-                    {QStringLiteral("Microsoft.Jet.OLEDB.4.0"), QStringLiteral("MDBTools")});
-}
-
-// SQL Server goes through FreeTDS, which scripts/setup.sh installs (tdsodbc) and the test command's
-// driver list names: the driver itself is reached and refuses a server that does not listen,
-// with its own number and text, the password kept out.
-TEST(ConnectionString, SqlServerIsReachedThroughFreeTds)
-{
-    test::TempProgramFolder folder;
-    ASSERT_TRUE(OdbcDriverInstalled(QStringLiteral("FreeTDS"))) << "the FreeTDS ODBC driver is not installed";
-    Connection c;
-    c.setConnectionTimeout(5);
-    c.setConnectionString(QStringLiteral("Provider=SQLOLEDB;Data Source=127.0.0.1,1;Initial Catalog=pos;User ID=sa;"
-                                         "Password=S3cretPw"));
-    try {
-        c.open();
-        ADD_FAILURE() << "opened";
-    } catch (const RunError& e) {
-        EXPECT_NE(e.number(), kErrProviderNotFound) << e.description().toStdString();
-        EXPECT_TRUE(e.description().contains(QStringLiteral("[FreeTDS]"))) << e.description().toStdString();
-        EXPECT_FALSE(e.description().contains(QStringLiteral("S3cretPw"))) << e.description().toStdString();
-        std::cout << "[ db ] FreeTDS: " << e.number() << " " << e.description().toStdString() << "\n";
-    }
-    EXPECT_FALSE(c.isOpen());
-}
-
-}  // namespace
-}  // namespace brevix
-
-namespace brevix {
-namespace {
-
-// A password read from a file other users can read is reported in the error log, masked; a
-// private file, or a string without a password, is not.
-TEST(ConnectionString, APasswordInAFileOthersCanReadIsWarnedOfMasked)
-{
-    test::TempProgramFolder folder;
-    // A folder others may pass, so that the file's own bits decide.
-    ASSERT_TRUE(QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                         | QFileDevice::ExeOwner | QFileDevice::ExeOther));
-    gErrFile = folder.file(QStringLiteral("brevix.ERR"));
-    const QString settings = folder.file(QStringLiteral("brevix.ini"));
-    folder.writeFile(QStringLiteral("brevix.ini"), "[PARAM]\r\n");
-    const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    const struct {
-        const char* name;
-        QFileDevice::Permissions permissions;
-        QString text;
-        bool warned;
-    } cases[] = {
-        {"PrivateFile", owner, QStringLiteral("Provider=MSDASQL;DSN=pos;Pwd=s3cret"), false},
-        {"NoPassword", owner | QFileDevice::ReadOther, QStringLiteral("Provider=SQLite;Data Source=store.db"), false},
-        {"ReadableByOthers", owner | QFileDevice::ReadOther, QStringLiteral("Provider=MSDASQL;DSN=pos;Pwd=s3cret"), true},
-        {"ReadableByTheGroup", owner | QFileDevice::ReadGroup, QStringLiteral("Data Source=pos;Password={s3;cret}"), true},
-    };
-    for (const auto& c : cases) {
-        QFile::remove(gErrFile);
-        ASSERT_TRUE(QFile::setPermissions(settings, c.permissions));
-        WarnOfReadablePassword(QStringLiteral("basADODB_InitINIgCNT"), settings, c.text);
-        const QString log = QString::fromUtf8(folder.readFile(QStringLiteral("brevix.ERR")));
-        EXPECT_EQ(!log.isEmpty(), c.warned) << c.name;
-        EXPECT_FALSE(log.contains(QStringLiteral("s3"))) << c.name << ": the password in the clear";
-        if (c.warned) {
-            EXPECT_TRUE(log.contains(QStringLiteral("(basADODB_InitINIgCNT)"))) << c.name;
-            EXPECT_TRUE(log.contains(settings)) << c.name;
-            EXPECT_TRUE(log.contains(MaskPasswords(c.text))) << c.name;
-        }
-    }
+                    OdbcDriverInstalled(access) ? kErrUnspecified : kErrProviderNotFound,
+                    {QStringLiteral("Microsoft.Jet.OLEDB.4.0"), access});
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include "controls/flexGrid.h"
 #include "db/literals.h"
+#include "db/odbcDrivers.h"
+#include "db/providerDrivers.h"
 #include "platform/codePage.h"
 #include "platform/programInfo.h"
 #include "platform/userSettings.h"
@@ -95,7 +97,7 @@ const std::vector<FolderFault>& FolderFaults()
          {}},
         {"CatalogueNotADatabase",
          [](const TempProgramFolder& f) { Replace(f, QStringLiteral("KVMSG.MDB"), "Standard Jet DB? no: a text file\r\n"); },
-         {QStringLiteral("InitMsgDB")}, true, {QStringLiteral("InitMsgDB")}, QStringLiteral("MDBTools")},
+         {QStringLiteral("InitMsgDB")}, true, {QStringLiteral("InitMsgDB")}, AccessOdbcDriver(InstalledOdbcDrivers())},
         {"CatalogueIsAFolder", [](const TempProgramFolder& f) { MakeFolder(f, QStringLiteral("KVMSG.MDB")); },
          {QStringLiteral("<catalogue>")}, true, {}, {}},
         {"StoreNotADatabase", [](const TempProgramFolder& f) { Replace(f, QStringLiteral("store.db"), Garbage(64 * 1024)); },
@@ -135,7 +137,8 @@ TEST_P(StartUpFaults, ClearErrorsAndTheWindowComesUp)
     startUp();
 
     QStringList boxes = fault.boxes;
-    boxes.replaceInStrings(QStringLiteral("<catalogue>"), QStringLiteral("Error Open MSGDB:") + folder.file(QStringLiteral("KVMSG.MDB")));
+    boxes.replaceInStrings(QStringLiteral("<catalogue>"), QStringLiteral("Error Open MSGDB:")
+                                                               + QDir::toNativeSeparators(folder.file(QStringLiteral("KVMSG.MDB"))));
     EXPECT_EQ(BoxNames(prompts.boxes), boxes);
     if (!fault.boxMentions.isEmpty()) {
         bool mentioned = false;

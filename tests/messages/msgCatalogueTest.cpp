@@ -1,9 +1,9 @@
-// The message catalogue opens without a word whether it is a genuine Access file (read through the
-// MDB Tools ODBC driver) or the SQLite file the sample program folder carries, under the name the
+// The message catalogue opens without a word whether it is a genuine Access file (where this system
+// has the driver that reads one: catalogues.h) or the SQLite file the sample program folder carries, under the name the
 // KVMSG setting gives or the default one.
 #include "messages/msgCatalogue.h"
 
-#include "db/odbcDrivers.h"
+#include "catalogues.h"
 #include "platform/errorLog.h"
 #include "platform/profile.h"
 #include "platform/programFolders.h"
@@ -12,33 +12,20 @@
 #include "support/savedGlobals.h"
 #include "support/scriptedPrompts.h"
 
+#include <QDir>
 #include <QFile>
-#include <functional>
 #include <gtest/gtest.h>
 
 namespace brevix {
 namespace {
 
-struct Catalogue {
-    std::string name;
-    QString setting;                                // KVMSG, empty for none
-    QString file;                                   // the file the catalogue lies in
-    std::function<void(const QString& path)> write;
-};
-
-void PrintTo(const Catalogue& c, std::ostream* os) { *os << c.name; }
-
-void CopyGenuineAccessFile(const QString& path)
+std::vector<Catalogue> Catalogues()
 {
-    ASSERT_TRUE(QFile::copy(QStringLiteral(BREVIX_TEST_DATA "/jet/DateTest.mdb"), path));
-    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+    std::vector<Catalogue> all = AccessCatalogues();
+    all.push_back({"SqliteFile", QStringLiteral("MSG.DB"), QStringLiteral("MSG.DB"),
+                   [](const QString& path) { sample::writeCatalogue(path); }});
+    return all;
 }
-
-const std::vector<Catalogue> kCatalogues = {
-    {"AccessFileNamedBySetting", QStringLiteral("Catalogue.mdb"), QStringLiteral("Catalogue.mdb"), CopyGenuineAccessFile},
-    {"AccessFileByDefaultName", QString(), QStringLiteral("KVMSG.MDB"), CopyGenuineAccessFile},
-    {"SqliteFile", QStringLiteral("MSG.DB"), QStringLiteral("MSG.DB"), [](const QString& path) { sample::writeCatalogue(path); }},
-};
 
 class MsgCatalogue : public ::testing::TestWithParam<Catalogue> {
 protected:
@@ -57,8 +44,6 @@ protected:
 TEST_P(MsgCatalogue, OpensWithNoReport)
 {
     const Catalogue& c = GetParam();
-    ASSERT_TRUE(OdbcDriverInstalled(QStringLiteral("MDBTools")))
-        << "the MDB Tools ODBC driver is not installed (scripts/setup.sh installs odbc-mdbtools)";
     QMap<QString, QString> param;
     if (!c.setting.isEmpty()) param.insert(QStringLiteral("KVMSG"), c.setting);
     folder.writeIni(param);
@@ -79,7 +64,7 @@ TEST_P(MsgCatalogue, OpensWithNoReport)
     EXPECT_TRUE(gMsgRst);
 }
 
-INSTANTIATE_TEST_SUITE_P(Catalogues, MsgCatalogue, ::testing::ValuesIn(kCatalogues),
+INSTANTIATE_TEST_SUITE_P(Catalogues, MsgCatalogue, ::testing::ValuesIn(Catalogues()),
                          [](const ::testing::TestParamInfo<Catalogue>& info) { return info.param.name; });
 
 }  // namespace
@@ -123,7 +108,8 @@ TEST(MsgCatalogueFile, PortableInTheFolderInstalledBesideTheSettingsOrThePackage
         QString expected = c.path;
         expected.replace(QStringLiteral("<program>"), folder.path());
         expected.replace(QStringLiteral("<data>"), QStringLiteral("/home/u/.config/brevix"));
-        EXPECT_EQ(MsgDBPath(), expected) << c.name;
+        // The program folder comes in the system's form: compared with "/".
+        EXPECT_EQ(QDir::fromNativeSeparators(MsgDBPath()), expected) << c.name;
     }
 }
 

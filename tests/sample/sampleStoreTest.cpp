@@ -2,56 +2,43 @@
 // same content on PostgreSQL, and the program folder around it.
 #include "sampleStore.h"
 
+#include "db/dataAccess.h"
 #include "db/tables.h"
+#include "platform/runError.h"
 #include "platform/codePage.h"
 #include "support/pgDatabase.h"
 
 #include <QDateTime>
 #include <QMap>
 #include <QSet>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace brevix::sample {
 namespace {
 
 using Rows = QList<QStringList>;
 
-// A Qt SQL connection for the checks; closed with the object.
+// A connection of the program's own for the checks, on a SQLite file or a server database.
 class Db {
 public:
-    Db(const QString& driver, const QString& name)
-    {
-        static int counter = 0;
-        name_ = QStringLiteral("sample-test-%1").arg(++counter);
-        QSqlDatabase db = QSqlDatabase::addDatabase(driver, name_);
-        db.setDatabaseName(name);
-        EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
-    }
-    ~Db()
-    {
-        QSqlDatabase::database(name_, false).close();
-        QSqlDatabase::removeDatabase(name_);
-    }
+    static Db sqlite(const QString& path) { return Db(QStringLiteral("Provider=SQLite;Data Source=") + path); }
+    static Db server(const QString& odbc) { return Db(QStringLiteral("Provider=MSDASQL;") + odbc); }
+    Db(Db&&) = default;
+
     // Every row as texts; dates as "yyyy-MM-dd HH:mm:ss", null as "<null>".
     Rows rows(const QString& sql) const
     {
-        QSqlQuery q(QSqlDatabase::database(name_, false));
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
         Rows out;
-        while (q.next()) {
-            QStringList row;
-            for (int i = 0; i < q.record().count(); ++i) {
-                const QVariant v = q.value(i);
-                if (v.isNull()) row << QStringLiteral("<null>");
-                else if (v.typeId() == QMetaType::QDateTime) row << v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-                else row << v.toString();
+        try {
+            for (Recordset rs = cnt_->execute(sql); !rs.eof(); rs.moveNext()) {
+                QStringList row;
+                for (int i = 0; i < rs.fieldCount(); ++i) row << (rs.field(i).isNull() ? QStringLiteral("<null>") : rs.text(i));
+                out << row;
             }
-            out << row;
+        } catch (const RunError& e) {
+            ADD_FAILURE() << sql.toStdString() << ": " << e.description().toStdString();
         }
         return out;
     }
@@ -60,10 +47,22 @@ public:
         const Rows r = rows(sql);
         return r.isEmpty() ? QString() : r[0].value(0);
     }
-    bool exec(const QString& sql) const { return QSqlQuery(QSqlDatabase::database(name_, false)).exec(sql); }
+    bool exec(const QString& sql) const
+    {
+        try {
+            cnt_->execute(sql);
+            return true;
+        } catch (const RunError&) {
+            return false;
+        }
+    }
 
 private:
-    QString name_;
+    explicit Db(const QString& connectionString) : cnt_(std::make_unique<Connection>())
+    {
+        EXPECT_NO_THROW(cnt_->open(connectionString)) << connectionString.toStdString();
+    }
+    std::unique_ptr<Connection> cnt_;
 };
 
 // Every table's rows in a fixed order.
@@ -100,7 +99,7 @@ TEST(SampleStore, DayFollowsTheLayoutsOfTheStoreTables)
     EXPECT_EQ(summary.firstBill, QStringLiteral("A241212001"));
     EXPECT_EQ(summary.lastBill, QStringLiteral("A241212060"));
     EXPECT_EQ(summary.nextBill, 61);
-    Db db(QStringLiteral("QSQLITE"), spec.sqlitePath);
+    const Db db = Db::sqlite(spec.sqlitePath);
     const QString day = QStringLiteral("'2024-12-12 00:00:00'");
 
     // Bills: prefix and serial, the business day without a time of day; neighbour days around it.
@@ -166,7 +165,7 @@ TEST(SampleStore, SameSeedSameRows)
     createStore(a);
     createStore(b);
     createStore(c);
-    Db da(QStringLiteral("QSQLITE"), a.sqlitePath), db(QStringLiteral("QSQLITE"), b.sqlitePath), dc(QStringLiteral("QSQLITE"), c.sqlitePath);
+    const Db da = Db::sqlite(a.sqlitePath), db = Db::sqlite(b.sqlitePath), dc = Db::sqlite(c.sqlitePath);
     const Rows rowsA = dump(da);
     EXPECT_GT(rowsA.size(), 300);
     EXPECT_EQ(rowsA, dump(db));
@@ -184,7 +183,7 @@ TEST(SampleStore, HistoryDaysAndOwnParameters)
     const StoreSummary s = createStore(spec);
     EXPECT_EQ(s.days, 4);
     EXPECT_EQ(s.bills, 20);
-    Db db(QStringLiteral("QSQLITE"), spec.sqlitePath);
+    const Db db = Db::sqlite(spec.sqlitePath);
     EXPECT_EQ(db.rows(QStringLiteral("SELECT NoBy FROM xxNo WHERE NoCode = 'CK' ORDER BY NoBy")),
               (Rows{{"20241209"}, {"20241210"}, {"20241211"}, {"20241212"}}));
     EXPECT_EQ(db.rows(QStringLiteral("SELECT ParamID, ParamValue FROM xxPARAM ORDER BY ParamID")),
@@ -204,11 +203,11 @@ TEST(SampleStore, SameDayOnPostgreSQL)
     EXPECT_EQ(s.nextBill, 61);
     Rows sqliteRows, pgRows;
     {
-        Db lite(QStringLiteral("QSQLITE"), spec.sqlitePath);
+        const Db lite = Db::sqlite(spec.sqlitePath);
         sqliteRows = dump(lite);
     }
     {
-        Db server(QStringLiteral("QODBC"), spec.odbc);
+        const Db server = Db::server(spec.odbc);
         pgRows = dump(server);
         EXPECT_EQ(server.value(QStringLiteral("SELECT data_type FROM information_schema.columns WHERE table_name = 'ocheck' AND column_name = 'checkdate'")),
                   QStringLiteral("timestamp without time zone"));
@@ -237,7 +236,7 @@ TEST(SampleStore, ProgramFolder)
                              "GCNT=Provider=SQLite;Data Source=store.db\r\nKVMSG=MSG.DB\r\nDefUserID=manager\r\n"));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("prog/store.db"))));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("prog/KVMSG.MDB"))));
-    Db catalogue(QStringLiteral("QSQLITE"), dir.filePath(QStringLiteral("prog/MSG.DB")));
+    const Db catalogue = Db::sqlite(dir.filePath(QStringLiteral("prog/MSG.DB")));
     EXPECT_EQ(catalogue.value(QStringLiteral("SELECT MsgText FROM Msg WHERE MsgID = 'M0004'")), QStringLiteral("修改完成"));
 
     FolderSpec server = spec;

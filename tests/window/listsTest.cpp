@@ -214,7 +214,7 @@ TEST_F(MainWindowTest, RightClickMenuResetDeletesTheLayoutFileAndReturnsToTheSto
     w.tabPage->setCurrentIndex(1);
     w.tabPage->setCurrentIndex(0);
     folder.writeFile(QStringLiteral("Fgbrevix.Fmt"), "an older layout");
-    ASSERT_EQ(GridLayoutFile(), folder.file(QStringLiteral("Fgbrevix.Fmt")));
+    ASSERT_EQ(QDir::fromNativeSeparators(GridLayoutFile()), folder.file(QStringLiteral("Fgbrevix.Fmt")));
 
     w.elaMsg->setCaption(QStringLiteral("message"));
     QTest::mouseClick(w.fgList->view()->viewport(), Qt::RightButton, {}, QPoint(20, 30));

@@ -4,6 +4,7 @@
 // database. Each one opens from the settings as the start-up opens it, and the window lists the day.
 #include "window/windowFixture.h"
 
+#include "storeStringForms.h"
 #include "support/pgDatabase.h"
 
 #include "controls/flexGrid.h"
@@ -18,12 +19,6 @@
 
 namespace brevix::test::mainwindow {
 namespace {
-
-// What the string of a form is built from: the test server as its admin string reaches it, and
-// the test's own database.
-struct Server {
-    QString driver, host, port, user, password, database;
-};
 
 // Puts an environment variable for the driver's client library and takes it back afterwards.
 class ScopedEnv {
@@ -44,22 +39,9 @@ private:
     std::optional<QString> previous_;
 };
 
-struct StringForm {
-    std::string name;
-    // The GCNT setting; may write files into the program folder.
-    std::function<QString(const Server&, const TempProgramFolder&)> setting;
-    // The tool tip of the user label: what the string holds as the data source.
-    std::function<QString(const Server&)> dataSource;
-    bool serverFromEnvironment = false;   // host and port reach the client library from PGHOST and PGPORT
-};
-
-void PrintTo(const StringForm& form, std::ostream* os) { *os << form.name; }
-
-QString PasswordPart(const Server& s) { return s.password.isEmpty() ? QString() : QStringLiteral(";Pwd=") + s.password; }
-
-const std::vector<StringForm>& Forms()
+std::vector<StringForm> Forms()
 {
-    static const std::vector<StringForm> forms = {
+    std::vector<StringForm> forms = {
         {"Servername",
          [](const Server& s, const TempProgramFolder&) {
              return QStringLiteral("Provider=MSDASQL;Driver={%1};Servername=%2;Port=%3;Database=%4;Uid=%5")
@@ -77,14 +59,8 @@ const std::vector<StringForm>& Forms()
              return QStringLiteral("Provider=MSDASQL;FILEDSN=store.dsn");
          },
          [](const Server&) { return QStringLiteral("store.dsn"); }},
-        // No Provider part either: ODBC is the provider of a string that names none.
-        {"DriverAndDatabase",
-         [](const Server& s, const TempProgramFolder&) {
-             return QStringLiteral("Driver={%1};Database=%2;Uid=%3").arg(s.driver, s.database, s.user) + PasswordPart(s);
-         },
-         [](const Server&) { return QString(); },
-         true},
     };
+    for (StringForm& form : FormsWithTheServerFromTheEnvironment()) forms.push_back(std::move(form));
     return forms;
 }
 
