@@ -12,7 +12,13 @@
 #      on, every library instrumented for the fuzzer too), every test program once with all of its
 #      cases in one process, in shuffled order; any sanitizer report fails the run;
 #   4. each fuzz target of that build replays its seed corpus, then tries a fixed number of new
-#      inputs from a fixed seed (scripts/fuzz.sh searches open-ended).
+#      inputs from a fixed seed (scripts/fuzz.sh searches open-ended);
+#   5. Windows, beside steps 1 to 4 from the start (mostly it waits on Wine and the display while
+#      they keep the processors busy): the cross-build with the zip and the installer
+#      (scripts/windows.sh), the installer and the zip checked under Wine
+#      (scripts/windows-package-test.sh), the Windows test programs under Wine, then the real
+#      window from the zip and from the installed folder (scripts/windows-test.sh, which runs
+#      scripts/wine-window-test.sh). Its log is printed when it ends; the run waits for it.
 # The verdict is the same on every run of the same commit: the shuffled order comes from a seed
 # derived from the commit (BREVIX_SHUFFLE_SEED sets another), the fuzzer's from BREVIX_FUZZ_SEED,
 # nothing has a time budget, and a skipped test fails the run. Compiler warnings fail the builds.
@@ -59,6 +65,7 @@ refuse_installed_brevix
 
 step "packages"
 bash scripts/setup.sh
+bash scripts/windows.sh --packages
 
 step "layers"
 bash scripts/check-layers.sh
@@ -69,10 +76,6 @@ configure() {
   shift
   cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVIX_WERROR=ON -DBREVIX_BENCH=OFF "$@" >/dev/null
 }
-
-step "build ($build)"
-configure "$build" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
-cmake --build "$build" -j "$jobs"
 
 work=$(mktemp -d /tmp/brevix-test.XXXXXX)
 chmod 755 "$work"
@@ -86,9 +89,43 @@ purge_package() {
     installed_package=
   fi
 }
-trap 'purge_package; stop_services' EXIT
+# The Windows step runs in a process group of its own; a run that ends early stops it (its
+# scripts stop their own Wine, server and display on the way out) and waits for it.
+windows_pid=
+stop_windows() {
+  if [ -n "$windows_pid" ]; then
+    kill -TERM -- "-$windows_pid" 2>/dev/null || true
+    wait "$windows_pid" 2>/dev/null || true
+    windows_pid=
+    echo "== the Windows step was stopped; the end of its log:"
+    tail -n 30 "$windows_log" 2>/dev/null || true
+  fi
+}
+trap 'stop_windows; purge_package; stop_services' EXIT
 start_postgres "$work"
 start_xvfb "$work"
+
+# Windows, in the background from here on, after this run's own services (the Windows tests
+# start theirs on the next free port and display). Its output goes to a log of its own.
+step "Windows: cross-build, zip and installer, their checks and the tests under Wine (beside the next steps)"
+windows_log=$work/windows.log
+BREVIX_JOBS="$jobs" setsid bash -c '
+  set -euo pipefail
+  started=$SECONDS
+  phase() { echo "== windows step: $* ($(( SECONDS - started )) s)"; }
+  phase "build, zip and installer"
+  bash scripts/windows.sh
+  phase "the zip and the installer under Wine"
+  bash scripts/windows-package-test.sh build-windows
+  phase "the test programs and the window under Wine"
+  bash scripts/windows-test.sh build-windows
+  phase "passed"
+' >"$windows_log" 2>&1 </dev/null &
+windows_pid=$!
+
+step "build ($build)"
+configure "$build" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+cmake --build "$build" -j "$jobs"
 
 # A skipped test fails the run: the script has started every service a test needs.
 no_skips() {
@@ -200,5 +237,16 @@ fi
 step "fuzzing: seed corpora, then $fuzz_runs new inputs a target"
 BREVIX_FUZZ_BUILD="$asan" BREVIX_FUZZ_CORPUS="$work/fuzz" BREVIX_JOBS="$jobs" \
   bash "$here/scripts/fuzz.sh" --runs "$fuzz_runs"
+
+step "Windows: waiting for its step to end"
+windows_status=0
+wait "$windows_pid" || windows_status=$?
+windows_pid=
+cat "$windows_log"
+if [ "$windows_status" -ne 0 ]; then
+  echo "the Windows step failed (exit status $windows_status): its log above"
+  exit 1
+fi
+grep -E '^== windows' "$windows_log"
 
 step "every check passed"

@@ -34,7 +34,8 @@ check() {  # check <description> <command...>
 
 work=$(mktemp -d /tmp/brevix-package-test.XXXXXX)
 # A prefix of our own, 64-bit; no menu entries on this machine for the Start menu entry, no
-# Mono or Gecko downloads; no display needed.
+# Mono or Gecko downloads; no display needed. The prefix is a copy of a freshly booted one
+# (scripts/wine-env.sh).
 export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
 export WINEPATH=
@@ -42,8 +43,8 @@ unset DISPLAY
 cleanup() { wineserver -k 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
 
-wine wineboot --init >"$work/wineboot.log" 2>&1 || true
-wineserver -w
+source "$here/scripts/wine-env.sh"
+new_wine_prefix "$WINEPREFIX"
 # Windows' own folders in this prefix, as Unix paths.
 winfolder() { winepath -u "$(wine cmd /c "echo $1" 2>/dev/null | tr -d '\r')" 2>/dev/null; }
 programs=$(winfolder '%ProgramW6432%')

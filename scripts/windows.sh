@@ -5,12 +5,14 @@
 # (scripts/windows-package.sh) makes the zip and the installer when it is there.
 #
 #   bash scripts/windows.sh                # everything
-#   bash scripts/windows.sh --no-package   # the build alone (the test command's way)
+#   bash scripts/windows.sh --no-package   # the build alone
+#   bash scripts/windows.sh --packages     # only install the Debian packages it and its tests need
 #
 # Qt for MinGW comes, in this order of preference, from
-#   1. ../shared/toolchains/qt6-mingw-<version>.tar.xz beside the checkout, when its sha256 is the
-#      one below: unpacked once into the cache;
-#   2. the cache, when an earlier run built the same Qt (same version, compiler and options);
+#   1. ../shared/toolchains/qt6-mingw-<version>.tar.xz beside the checkout (or in
+#      $BREVIX_WINDOWS_TOOLCHAINS), when its sha256 is the one below: unpacked once into the cache;
+#   2. the cache, when an earlier run unpacked that same tarball there (a checkout without
+#      ../shared finds it too) or built the same Qt (same version, compiler and options);
 #   3. Debian's own qt6-base source package, built into the cache (about an hour of processor
 #      time: 35 minutes on two quiet cores).
 # The cache lives in ${BREVIX_WINDOWS_CACHE:-${XDG_CACHE_HOME:-~/.cache}/brevix}: qt6-mingw-<version>-
@@ -22,10 +24,12 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 package=1
+packages_only=
 for arg in "$@"; do
   case $arg in
     --no-package) package= ;;
-    *) echo "usage: bash scripts/windows.sh [--no-package]" >&2; exit 2 ;;
+    --packages) packages_only=1 ;;
+    *) echo "usage: bash scripts/windows.sh [--no-package | --packages]" >&2; exit 2 ;;
   esac
 done
 build=${BREVIX_WINDOWS_BUILD:-$here/build-windows}
@@ -42,11 +46,15 @@ step() { echo "== windows: $* ($(( SECONDS - started )) s)"; }
 mkdir -p "$cache"
 
 step "packages"
+# The cross-build, the zip and the installer, and what their checks under Wine use (the test
+# services, the virtual display and the tools that work the window in it).
 packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
-  mingw-w64-tools wine wine64 libwine nsis
-  build-essential cmake ninja-build tcl xz-utils dpkg-dev debian-archive-keyring
-  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n googletest
+  mingw-w64-tools wine wine64 libwine nsis zip unzip
+  build-essential cmake ninja-build ccache tcl xz-utils dpkg-dev debian-archive-keyring
+  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n googletest libsqlite3-dev sqlite3
+  postgresql unixodbc odbc-postgresql xvfb xauth xdotool x11-utils imagemagick
+  fonts-arphic-uming fonts-dejavu-core
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -57,6 +65,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get update -qq -o DPkg::Lock::Timeout=600
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=600 --no-install-recommends "${missing[@]}"
 fi
+[ -z "$packages_only" ] || { step "done"; exit 0; }
 cxx=/usr/bin/$triplet-g++-posix
 compiler="gcc$($cxx -dumpfullversion)"
 
@@ -129,6 +138,9 @@ if [ -f "$qt_tarball" ]; then
   else
     echo "$qt_tarball: sha256 $sum is not the expected one; Qt is built from source"
   fi
+elif [ -f "$cache/qt6-mingw-$qt_version-prebuilt-${qt_tarball_sha256:0:12}/.complete" ]; then
+  qt=$cache/qt6-mingw-$qt_version-prebuilt-${qt_tarball_sha256:0:12}
+  echo "Qt unpacked earlier from the prebuilt tarball (sha256 ${qt_tarball_sha256:0:12}...) in $qt"
 fi
 if [ -z "$qt" ]; then
   key=$(printf '%s\n' "${qt_options[@]}" | cat - "$qt_patch" | sha256sum | cut -c1-12)
