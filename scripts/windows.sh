@@ -47,14 +47,15 @@ mkdir -p "$cache"
 
 step "packages"
 # The cross-build, the zip and the installer, and what their checks under Wine use (the test
-# services, the virtual display and the tools that work the window in it).
+# services, the virtual display and the tools that work the window in it; locales gives the
+# zh_TW locale source the Wine runs compile their host locale from).
 packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
   mingw-w64-tools wine wine64 libwine nsis zip unzip
   build-essential cmake ninja-build ccache tcl xz-utils dpkg-dev debian-archive-keyring
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n googletest libsqlite3-dev sqlite3
   postgresql unixodbc odbc-postgresql xvfb xauth xdotool x11-utils imagemagick
-  fonts-arphic-uming fonts-dejavu-core
+  fonts-arphic-uming fonts-dejavu-core locales
 )
 missing=()
 for p in "${packages[@]}"; do
