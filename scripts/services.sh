@@ -38,7 +38,9 @@ start_postgres() {
   echo "== starting PostgreSQL on 127.0.0.1:$port"
   su postgres -s /bin/sh -c "$bin/initdb -D '$pgdata' -U postgres --auth=trust -E UTF8 --locale=C.UTF-8" >"$work/initdb.log" 2>&1 \
     || { cat "$work/initdb.log"; return 1; }
-  su postgres -s /bin/sh -c "$bin/pg_ctl -D '$pgdata' -l '$work/pgsock/pg.log' -w -o \"-p $port -k '$work/pgsock' -c listen_addresses=127.0.0.1 -c fsync=off -c full_page_writes=off -c max_connections=200\" start" >/dev/null \
+  # No autovacuum: its workers lock a table now and then on their own schedule, and a test that
+  # takes a table lock without waiting (as a till does) would then pass or fail by the clock.
+  su postgres -s /bin/sh -c "$bin/pg_ctl -D '$pgdata' -l '$work/pgsock/pg.log' -w -o \"-p $port -k '$work/pgsock' -c listen_addresses=127.0.0.1 -c fsync=off -c full_page_writes=off -c max_connections=200 -c autovacuum=off\" start" >/dev/null \
     || { cat "$work/pgsock/pg.log"; return 1; }
   local lib=/usr/lib/x86_64-linux-gnu/odbc
   cat >"$work/odbc/odbcinst.ini" <<INI
