@@ -24,7 +24,9 @@ stop_wine() {
 trap stop_wine EXIT
 # A run that is stopped still stops its server, display and Wine.
 trap 'exit 143' TERM INT
-export QT_HASH_SEED=0
+# Wine hands no variable whose name begins with QT_ to a Windows program: a Unix variable
+# WINEQT_<name> reaches it as QT_<name>. Qt's hashing is seeded the same on every run.
+export WINEQT_HASH_SEED=0
 
 # The virtual display first: Wine's desktop process keeps the display the prefix started with.
 start_xvfb "$work"
@@ -47,18 +49,19 @@ echo "== Wine prefix $work/wineprefix (zh-TW, code page 950)"
 umask 077
 wine_env "$work/wineprefix" "$qt"
 wineserver -p >/dev/null 2>&1
-# The prefix's own processes (services.exe and the services it starts: winedevice, plugplay,
-# svchost, rpcss) are started by the first program that runs in it and keep its standard error;
-# with the server kept running they outlive that program. Were the first program a test under
-# CTest, they would hold CTest's pipe open and the test would never end. So they are started here,
-# by a program whose streams lead nowhere.
+# The prefix's own services (services.exe and those it starts: winedevice, plugplay, svchost,
+# rpcss) outlive the program that starts them and keep its standard streams: they are started
+# here, by a program whose streams lead nowhere, not by the first test. (Each test's streams go
+# through a file for the same reason: scripts/wine-run.sh.)
 wine cmd.exe /c exit </dev/null >/dev/null 2>&1
-# The offscreen platform draws with Qt's own FreeType: the CJK font and DejaVu from the host.
+# The offscreen platform on Windows draws with Qt's own FreeType and the fonts of one folder: the
+# Ming face and DejaVu from the host. Without them it has no font at all and draws every character
+# as a box one em wide.
 mkdir -p "$work/fonts"
 ln -s /usr/share/fonts/truetype/arphic/uming.ttc /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf \
   /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf "$work/fonts/"
-export QT_QPA_FONTDIR
-QT_QPA_FONTDIR=$(winepath_of "$work/fonts")
+export WINEQT_QPA_PLATFORM=offscreen WINEQT_QPA_FONTDIR
+WINEQT_QPA_FONTDIR=$(winepath_of "$work/fonts")
 
 echo "== the test programs under Wine"
 (cd "$build" && ctest --output-on-failure -j "$jobs") | tee "$work/ctest.log"

@@ -31,7 +31,7 @@ version=$(sed -n 's/^project(Brevix VERSION \([0-9][0-9.]*\).*/\1/p' "$here/CMak
 zip=$build/brevix-$version-win64.zip
 setup=$build/brevix-$version-setup.exe
 # The program draws through Windows' own platform plugin, with Windows' fonts.
-unset QT_QPA_PLATFORM QT_QPA_FONTDIR
+unset WINEQT_QPA_PLATFORM WINEQT_QPA_FONTDIR
 
 program=
 fail() {
