@@ -14,5 +14,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# Programs of the build (the sample tool, the test programs) run under Wine.
-set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/wine)
+# Programs of the build (the sample tool, the test programs) run under Wine, through a script that
+# keeps Wine's own processes off their output streams.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh)
