@@ -17,6 +17,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScreen>
 #include <QTableView>
 
@@ -216,6 +217,10 @@ void frmFgDate::buildControls()
     fgCal->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fgCal->view()->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     fgCal->view()->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Nor does the view scroll to the current day by itself: on show it would scroll by the size
+    // its viewport had while the window was hidden, and an arrow key would bring the empty sixth
+    // week row of a five-week month into sight, the first week out of it.
+    fgCal->view()->setAutoScroll(false);
     // The keyboard: the grid first, then the leave button; the arrow keys move over the days.
     setTabOrder(fgCal, cmdExit);
     fgCal->view()->installEventFilter(new CalendarKeys(*this));
@@ -330,6 +335,9 @@ void frmFgDate::DoCalendar(const QDate& date)
         for (int c = 0; c < kCalendarCols; ++c) fgCal->setColWidth(c, colWidth);
 
         fgCal->select(keptRow, keptCol);
+        // The whole month from its first week and Sunday, whatever selecting the day scrolled.
+        fgCal->view()->verticalScrollBar()->setValue(0);
+        fgCal->view()->horizontalScrollBar()->setValue(0);
     });
 }
 

@@ -217,6 +217,43 @@ TEST_F(CalendarTest, TheDatePickDateOpensAt)
     }
 }
 
+// The month is in sight whole from its first week, on the first showing of a new window and on
+// later ones, whichever day is picked and wherever the arrow keys go: the grid holds a sixth week
+// row that a month of five weeks leaves empty below the bottom edge, never scrolled into sight.
+TEST_F(CalendarTest, TheWholeMonthIsInSightWhenTheCalendarOpens)
+{
+    const QDate dates[] = {
+        QDate(2026, 12, 31),   // five weeks, the last day in the last week row
+        QDate(2024, 5, 17),    // five weeks, a day in the middle
+        QDate(2026, 8, 31),    // six weeks: the 1st a Saturday, the 31st alone in the sixth row
+        QDate(2026, 2, 28),    // four weeks
+    };
+    frmFgDate shown;   // one window shown with every month in turn
+    for (const QDate& date : dates) {
+        frmFgDate fresh;   // and a new window showing its first month
+        for (frmFgDate* form : {&fresh, &shown}) {
+            SCOPED_TRACE((form == &fresh ? "new window, " : "window shown before, ") +
+                         date.toString(Qt::ISODate).toStdString());
+            whenShown(*form, [&] {
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+                const FlexGrid& grid = *form->fgCal;
+                QTableView* view = grid.view();
+                EXPECT_EQ(view->rowViewportPosition(0), 0) << "the first week row is at the top";
+                EXPECT_EQ(view->columnViewportPosition(0), 0) << "Sunday is at the left";
+                EXPECT_EQ(currentDayText(grid), QLatin1Char(' ') + QString::number(date.day()));
+                const auto [row, col] = cellOfDay(grid, date.day());
+                EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(view->model()->index(row - 1, col)).center()));
+                // Down to the grid's last row, empty in a month of five weeks or fewer.
+                for (int r = row; r < grid.rows(); ++r) QTest::keyClick(view, Qt::Key_Down);
+                EXPECT_EQ(grid.row(), grid.rows() - 1);
+                EXPECT_EQ(view->rowViewportPosition(0), 0) << "the first week row is at the top after the arrow keys";
+                QTest::keyClick(form, Qt::Key_Escape);
+            });
+            EXPECT_FALSE(form->PickDate(date));
+        }
+    }
+}
+
 TEST_F(CalendarTest, OneWindowServesEveryUse)
 {
     auto owner = std::make_unique<QWidget>();
