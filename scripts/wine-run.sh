@@ -1,4 +1,4 @@
-#!/usr/bin/env bash
+#!/bin/sh
 # Runs one Windows program of the build under Wine (CTest's and the build's emulator):
 #
 #   wine-run.sh <program.exe> [arguments...]
