@@ -21,6 +21,7 @@
 #   bash scripts/wine-window-test.sh <build-windows> <qt-prefix> <work folder>
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+source "$here/scripts/wine-env.sh"
 build=$(cd "$1" && pwd)
 work=$3
 base=$work/window
@@ -42,7 +43,6 @@ fail() {
 }
 [ -f "$zip" ] || fail "no $zip (scripts/windows.sh makes it; --no-package does not)"
 [ -f "$setup" ] || fail "no $setup (scripts/windows.sh makes it; --no-package does not)"
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
 # wait_for <seconds> <command...>: until the command succeeds; fails after the bound.
 wait_for() {
@@ -114,7 +114,7 @@ answer() {
 
 # A sample store of today's bills in <folder>, with its brevix.ini and catalogue.
 sample() {
-  wine "$build/sample/brevix-sample.exe" --folder "$(winpath "$1")" --bills 12 --neighbour-bills 3 >"$base/sample.log" 2>&1 \
+  wine "$build/sample/brevix-sample.exe" --folder "$(winepath_of "$1")" --bills 12 --neighbour-bills 3 >"$base/sample.log" 2>&1 \
     || { cat "$base/sample.log"; fail "the sample tool failed"; }
   [ -f "$1/store.db" ] || fail "the sample tool wrote no $1/store.db"
 }
@@ -212,7 +212,7 @@ local_appdata=$(folder_of '%LOCALAPPDATA%')
 sample "$base/installed-store"
 # The user's own settings, naming the store by its full path (code page 950, CRLF as written).
 mkdir -p "$appdata/brevix"
-sed "s|^GCNT=.*|GCNT=Provider=SQLite;Data Source=$(winpath "$base/installed-store/store.db" | sed 's/\\/\\\\/g')\r|" \
+sed "s|^GCNT=.*|GCNT=Provider=SQLite;Data Source=$(winepath_of "$base/installed-store/store.db" | sed 's/\\/\\\\/g')\r|" \
   "$base/installed-store/brevix.ini" >"$appdata/brevix/brevix.ini"
 run "$installed" "$base/installed-store/store.db" "$local_appdata/brevix" Return "$shots/box-installed"
 beside=$(find "$installed" -maxdepth 1 \( -name 'brevix.*' -o -name 'Fgbrevix.*' \) ! -name brevix.exe)
